@@ -1,0 +1,8 @@
+#include "checks/environment_checks.h"
+
+namespace risk {
+
+// The start-up checks are not built yet: nothing is started.
+void startEnvironmentChecks(RiskSdk&) {}
+
+}  // namespace risk

@@ -1,0 +1,16 @@
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(PROTOBUF_C REQUIRED IMPORTED_TARGET libprotobuf-c)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_program(PROTOC_C NAMES protoc-c REQUIRED)
+
+if(NOT ANDROID)
+  find_package(JNI REQUIRED COMPONENTS JVM)
+endif()
+
+if(RISK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()

@@ -1,0 +1,71 @@
+#include "platform/properties.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace risk::platform {
+namespace {
+
+class PropertiesFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = ::testing::TempDir() + "props_" + std::to_string(::getpid()) + ".txt";
+    ::setenv("RISK_SYSTEM_PROPERTIES", path_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    ::unsetenv("RISK_SYSTEM_PROPERTIES");
+  }
+  void write(const std::string& text) {
+    std::ofstream(path_, std::ios::trunc) << text;
+  }
+  std::string path_;
+};
+
+TEST_F(PropertiesFile, ReadsValuesAndFollowsFileChanges) {
+  write("ro.product.model=Pixel\n# comment\nro.empty=\nbroken line\n=novalue\n");
+  char value[kPropertyValueMax];
+  EXPECT_EQ(getProperty("ro.product.model", value), 5);
+  EXPECT_STREQ(value, "Pixel");
+  EXPECT_EQ(getProperty("ro.empty", value), 0);
+  EXPECT_NE(findProperty("ro.empty"), nullptr);
+  EXPECT_EQ(findProperty("missing"), nullptr);
+
+  const PropertyInfo* model = findProperty("ro.product.model");
+  std::string name, text;
+  readProperty(model, name, text);
+  EXPECT_EQ(name, "ro.product.model");
+
+  struct Seen { std::string value; uint32_t serial = 0; } seen;
+  readPropertyCallback(model, [](void* cookie, const char*, const char* v, uint32_t serial) {
+    auto* s = static_cast<Seen*>(cookie);
+    s->value = v;
+    s->serial = serial;
+  }, &seen);
+  EXPECT_EQ(seen.value, "Pixel");
+
+  std::thread writer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    write("ro.product.model=Other value here\n");
+  });
+  uint32_t newSerial = 0;
+  timespec limit{5, 0};
+  EXPECT_TRUE(waitProperty(model, seen.serial, &newSerial, &limit));
+  writer.join();
+  EXPECT_NE(newSerial, seen.serial);
+  EXPECT_EQ(getProperty("ro.product.model", value), 16);
+  EXPECT_EQ(findProperty("ro.empty"), nullptr);  // gone from the new file
+}
+
+TEST_F(PropertiesFile, NoFileMeansNoProperties) {
+  char value[kPropertyValueMax];
+  EXPECT_EQ(getProperty("ro.product.model", value), 0);
+  EXPECT_STREQ(value, "");
+}
+
+}  // namespace
+}  // namespace risk::platform
