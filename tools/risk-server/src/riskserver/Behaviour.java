@@ -30,6 +30,9 @@ final class Behaviour {
     Mode mode = Mode.valueOf(name);
     long delay = Long.parseLong(query.getOrDefault("ms", mode == Mode.DELAY ? "1000" : "0"));
     int status = Integer.parseInt(query.getOrDefault("status", "-10001"));
+    if (riskserver.proto.Envelope.ServerStatus.forNumber(status) == null) {
+      throw new IllegalArgumentException("status " + status + " is not a server status");
+    }
     return new Behaviour(mode, delay, status, query.get("installId"));
   }
 

@@ -8,7 +8,9 @@ import java.security.SecureRandom;
 import java.util.Arrays;
 import java.util.Map;
 import java.util.concurrent.atomic.AtomicLong;
+import riskserver.proto.Envelope.MessageType;
 import riskserver.proto.Envelope.ResponseEnvelope;
+import riskserver.proto.Envelope.ServerStatus;
 import riskserver.proto.Envelope.TokenReply;
 
 /** Reads one enciphered exchange and builds the server's answer to it. */
@@ -78,10 +80,10 @@ final class TokenExchange {
     TokenReply.Builder reply = TokenReply.newBuilder().setToken(freshToken());
     if (behaviour.installId != null) reply.setInstallationId(behaviour.installId);
     ResponseEnvelope.Builder envelope = ResponseEnvelope.newBuilder()
-        .setType(1002).setStatus(0).setPayload(reply.build().toByteString());
+        .setType(MessageType.forNumber(1002)).setStatus(ServerStatus.forNumber(0)).setPayload(reply.build().toByteString());
     switch (behaviour.mode) {
-      case STATUS: envelope.setStatus(behaviour.status); break;
-      case TYPE_1001: envelope.setType(1001); break;
+      case STATUS: envelope.setStatus(ServerStatus.forNumber(behaviour.status)); break;
+      case TYPE_1001: envelope.setType(MessageType.forNumber(1001)); break;
       case EMPTY_PAYLOAD: envelope.setPayload(ByteString.EMPTY); break;
       default: record.put("token", reply.getToken());
     }
