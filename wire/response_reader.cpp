@@ -1,0 +1,48 @@
+#include "wire/envelope.h"
+#include "wire/envelope.pb-c.h"
+#include "wire/enum_field.h"
+#include "wire/message_scan.h"
+#include "wire/unpacked_message.h"
+
+namespace risk {
+namespace {
+
+constexpr int32_t kServerStatusOk = 0;
+constexpr int32_t kServerStatus10006 = -10006;
+
+TokenResponse failure(int32_t code) {
+  TokenResponse response;
+  response.code = code;
+  return response;
+}
+
+template <typename Message, typename UnpackFn>
+Unpacked<Message> unpack(const uint8_t* data, size_t size, UnpackFn unpackFn) {
+  if (!isWellFormedMessage(data, size)) return nullptr;
+  return Unpacked<Message>(unpackFn(nullptr, size, data));
+}
+
+}  // namespace
+
+TokenResponse readTokenResponse(const ByteString& response) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
+  auto envelope = unpack<ResponseEnvelope>(bytes, response.size(), response_envelope__unpack);
+  if (!envelope) return failure(kResponseNotAMessage);
+  const int32_t status = enumFieldValue(envelope->status);
+  if (status == kServerStatus10006) return failure(kResponseStatus10006);
+  const int32_t type = enumFieldValue(envelope->type);
+  if (status != kServerStatusOk || type != MESSAGE_TYPE__TYPE_DEVICE_TOKEN ||
+      envelope->payload.len == 0) {
+    return failure(kResponseRejected);
+  }
+
+  auto reply = unpack<TokenReply>(envelope->payload.data, envelope->payload.len,
+                                  token_reply__unpack);
+  if (!reply) return failure(kResponseNotAMessage);
+  TokenResponse result;
+  result.token = reply->token != nullptr ? reply->token : "";
+  if (reply->installation_id != nullptr) result.installationId = reply->installation_id;
+  return result;
+}
+
+}  // namespace risk
