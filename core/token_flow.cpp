@@ -1,10 +1,284 @@
 #include "core/token_flow.h"
 
-// Placeholder until the token request flow lands: no token, no failure.
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "container/container.h"
+#include "core/options.h"
+#include "core/request_throttle.h"
+#include "core/risk_app.h"
+#include "core/risk_sdk.h"
+#include "core/token_clock.h"
+#include "crypto/cipher_scheme.h"
+#include "crypto/encoding.h"
+#include "events/event_list.h"
+#include "platform/log.h"
+#include "wire/envelope.h"
+
 namespace risk {
 
-TokenRecord obtainToken(RiskApp&, const StringMap&, bool) { return {}; }
-std::string offlineToken(RiskApp&, const StringMap&) { return {}; }
-int32_t lastFailureCode() { return 0; }
+const char kStoredTokenName[] = "e150beba69983d909657d9003c0a4378";
+const char kStoredTokenTimeName[] = "eca0f8197edb14b1f0054232fe919e5c";
+const char kInstallationIdName[] = "23cc1e124d85f44833fc3ecd256ae856";
+
+namespace {
+
+std::atomic<int32_t> requestCode{0};
+std::atomic<int32_t> failureCode{0};
+
+TokenRecord copyCurrent(RiskApp& app) {
+  std::lock_guard<std::mutex> lock(app.tokenMutex);
+  return app.currentToken;
+}
+
+TokenRecord storedRecord(RiskApp& app) {
+  TokenRecord stored;
+  stored.kind = TokenKind::Stored;
+  stored.token = app.getAppValue(kStoredTokenName);
+  int64_t receivedAt = std::atoll(app.getAppValue(kStoredTokenTimeName).c_str());
+  stored.expiresAt = receivedAt == 0 ? 0 : receivedAt + kTokenLifetimeMs;
+  return stored;
+}
+
+std::string eventState(RiskApp& app) {
+  EventList* events = app.sdk().events();
+  return events != nullptr ? events->stateText() : std::string();
+}
+
+RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
+  RiskSdk& sdk = app.sdk();
+  RequestHeaderFields header;
+  header.sdkVersion = sdk.sdkVersion;
+  header.hostString = sdk.hostString;
+  header.hostNumber = sdk.hostNumber;
+  header.appKey = app.appKey();
+  header.osType = sdk.osType;
+  header.apiLevelText = sdk.apiLevelText;
+  header.previousToken = previousToken;
+  header.packageName = sdk.packageName;
+  header.clientType = sdk.clientType;
+  return header;
+}
+
+void storePayload(RiskApp& app, const ByteString& payload) {
+  std::lock_guard<std::mutex> lock(app.tokenMutex);
+  app.cachedPayload = payload;
+}
+
+bool cachedPayloadEmpty(RiskApp& app) {
+  std::lock_guard<std::mutex> lock(app.tokenMutex);
+  return app.cachedPayload.empty();
+}
+
+// True when the caller should ask the server; logs why a usable token is passed over.
+bool refreshWanted(RiskApp& app, const StringMap& parameters, const std::string& state) {
+  if (clearTokenRequested(parameters)) {
+    LOGW("PRIVATE_CLEAR_TOKEN set to force refresh token from server");
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(app.tokenMutex);
+  if (state == app.lastEventState) return false;
+  LOGW("pre:%s after:%s", app.lastEventState.c_str(), state.c_str());
+  return true;
+}
+
+void noteEventState(RiskApp& app, const std::string& state) {
+  std::lock_guard<std::mutex> lock(app.tokenMutex);
+  app.lastEventState = state;
+}
+
+TokenRecord localRecord(RiskApp& app, const StringMap& parameters) {
+  ByteString payload;
+  {
+    std::lock_guard<std::mutex> lock(app.tokenMutex);
+    payload = app.cachedPayload;
+  }
+  TokenRecord local;
+  local.kind = TokenKind::Local;
+  local.token = makeLocalToken(app, payload, *schemeFor(parameters, app.appKey()));
+  return local;
+}
+
+void makeUrlSafe(std::string& text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (char c : text) {
+    if (c == '=') continue;
+    safe += c == '+' ? '-' : c == '/' ? '_' : c;
+  }
+  text.swap(safe);
+}
+
+std::string fullUrl(RiskApp& app, const std::string& baseUrl, const ByteString& sign,
+                    const CipherScheme& scheme) {
+  RiskSdk& sdk = app.sdk();
+  std::string url = baseUrl;
+  url += "?sign=" + urlEncode(sign);
+  url += "&appKey=" + urlEncode(app.appKey());
+  url += "&app=" + urlEncode(sdk.packageName);
+  url += "&version=" + urlEncode(sdk.sdkVersion);
+  if (scheme.algorithm == GuoMi) url += "&alg=" + urlEncode("gm");
+  return url;
+}
+
+// The outcome of one exchange with the server: a Server record, or None with the failure code.
+TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const StringMap& parameters) {
+  std::string baseUrl = tokenUrl(parameters, RISK_SERVER_BASE_URL);
+  std::unique_ptr<CipherScheme> scheme = schemeFor(parameters, app.appKey());
+  int64_t started = wallClockMillis();
+  requestCode.store(0, std::memory_order_relaxed);
+
+  ByteString response;
+  int32_t code = exchange(app, baseUrl, payload, *scheme, response);
+  LOGW("http cost %d ms", static_cast<int>(wallClockMillis() - started));
+
+  TokenResponse reply;
+  if (code != 0) {
+    LOGW("Risk Server Response: fail %d for %s", code, baseUrl.c_str());
+  } else if (response.empty()) {
+    LOGW("the response from Risk Server is empty");
+    code = kResponseEmpty;
+  } else {
+    reply = readTokenResponse(response);
+    code = reply.code;
+  }
+
+  if (code != 0) {
+    LOGW("fai to get token from server");
+    requestCode.store(code, std::memory_order_relaxed);
+    failureCode.store(code, std::memory_order_relaxed);
+    return {};
+  }
+  int64_t receivedAt = wallClockMillis();
+  if (!reply.installationId.empty()) app.sdk().setValue(kInstallationIdName, reply.installationId);
+  app.setAppValue(kStoredTokenTimeName, std::to_string(receivedAt));
+  app.setAppValue(kStoredTokenName, reply.token);
+  TokenRecord received;
+  received.kind = TokenKind::Server;
+  received.token = reply.token;
+  received.expiresAt = receivedAt + kTokenLifetimeMs;
+  return received;
+}
+
+// Stores the outcome and ends the request. The flag is cleared under the token lock, so a
+// waiter cannot miss the signal between its check and its wait.
+void publishOutcome(RiskApp& app, TokenRecord outcome) {
+  {
+    std::lock_guard<std::mutex> lock(app.tokenMutex);
+    app.currentToken = std::move(outcome);
+    app.requestInFlight.store(false);
+  }
+  app.tokenSignal.notify_all();
+}
+
+}  // namespace
+
+int32_t lastFailureCode() { return failureCode.load(std::memory_order_relaxed); }
+int32_t lastRequestCode() { return requestCode.load(std::memory_order_relaxed); }
+
+bool isUsable(const TokenRecord& record) {
+  return record.kind != TokenKind::Local && !record.token.empty() && wallClockMillis() < record.expiresAt;
+}
+
+std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::string& appKey) {
+  std::string algorithm = managerAlgorithm(parameters);
+  if (algorithm == "gm") return makeCipherScheme(false, appKey);
+  if (algorithm != "legacy" && !algorithm.empty()) {
+    LOGW("the alg %s is not support, fall back to LEGACY", algorithm.c_str());
+  }
+  return makeCipherScheme(true, appKey);
+}
+
+ByteString buildPayload(RiskApp& app, const std::string& previousToken, const StringMap& parameters) {
+  StringMap data;
+  data["K451"] = std::to_string(wallClockMillis());
+  app.sdk().collect(app, parameters, data);
+  data["K452"] = std::to_string(wallClockMillis());
+  return buildRequestEnvelope(data, headerFor(app, previousToken));
+}
+
+int32_t exchange(RiskApp& app, const std::string& baseUrl, const ByteString& payload,
+                 const CipherScheme& scheme, ByteString& response) {
+  ByteString sign = scheme.sign(payload);
+  ByteString body = scheme.encrypt(packContainer(payload));
+  std::unique_ptr<PostReply> reply = app.sdk().postRequest(fullUrl(app, baseUrl, sign, scheme), body);
+  if (!reply) return kNoReply;
+  ByteString plain = scheme.decrypt(reply->body);
+  if (plain.empty()) return kReplyNotDeciphered;
+  ByteString text = unpackContainer(plain);
+  if (text.empty()) return kReplyNotUnpacked;
+  response.swap(text);
+  return 0;
+}
+
+std::string makeLocalToken(RiskApp& app, const ByteString& payload, const CipherScheme& scheme) {
+  std::string text = base64Encode(scheme.encrypt(packContainer(payload)));
+  text += '!';
+  text += app.appKey();
+  text += '!';
+  text += scheme.sign(payload);
+  text += '!';
+  text += app.sdk().sdkVersion;
+  text += '!';
+  text += scheme.algorithm == GuoMi ? "gm" : "";
+  text += '!';
+  text += std::to_string(lastRequestCode());
+  makeUrlSafe(text);
+  return text;
+}
+
+void runNetworkRequest(RiskApp& app, const std::string& previousToken, ByteString payload,
+                       const StringMap& parameters) {
+  TokenRecord outcome;
+  try {
+    if (payload.empty()) {
+      payload = buildPayload(app, previousToken, parameters);
+      storePayload(app, payload);
+    }
+    outcome = requestOutcome(app, payload, parameters);
+  } catch (...) {
+    // Out of memory or a failing host call: end the request without a token.
+    outcome = TokenRecord{};
+  }
+  publishOutcome(app, std::move(outcome));
+}
+
+TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOnly) {
+  TokenRecord memory = copyCurrent(app);
+  TokenRecord stored = storedRecord(app);
+  std::string state = eventState(app);
+  bool payloadMissing = cachedPayloadEmpty(app);
+
+  bool memoryNewer = memory.expiresAt > stored.expiresAt;
+  bool memoryFromServer = memory.kind == TokenKind::Server || memory.kind == TokenKind::Stored;
+  std::string previousToken = memoryNewer && memoryFromServer ? memory.token : stored.token;
+
+  ByteString payload;
+  if (payloadMissing) {
+    payload = buildPayload(app, previousToken, parameters);
+    storePayload(app, payload);
+  }
+
+  bool cachedUsable = isUsable(memory) || isUsable(stored);
+  TokenRecord result;
+  if (cachedOnly || (cachedUsable && !refreshWanted(app, parameters, state))) {
+    result = memoryNewer ? memory : stored;
+  } else {
+    result = requestToken(app, previousToken, payload, parameters);
+    noteEventState(app, state);
+  }
+
+  bool serverToken = result.kind == TokenKind::Server || result.kind == TokenKind::Stored;
+  if (!serverToken || (cachedOnly && !isUsable(result))) result = localRecord(app, parameters);
+  return result;
+}
+
+std::string offlineToken(RiskApp& app, const StringMap& pairs) {
+  StringMap data;
+  app.sdk().collect(app, pairs, data);
+  ByteString payload = buildRequestEnvelope(data, headerFor(app, std::string()));
+  return makeLocalToken(app, payload, *schemeFor(pairs, app.appKey()));
+}
 
 }  // namespace risk
