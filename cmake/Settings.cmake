@@ -30,3 +30,8 @@ target_compile_definitions(risk_settings INTERFACE
   RISK_HOST_STORE_B_VALUE_KEY="${RISK_HOST_STORE_B_VALUE_KEY}"
   RISK_HOST_STORE_C_NAME_KEY="${RISK_HOST_STORE_C_NAME_KEY}"
   RISK_HOST_STORE_C_VALUE_KEY="${RISK_HOST_STORE_C_VALUE_KEY}")
+
+# AES-256 key (32 lower-case letters and digits) of the enciphered skip list "PRIVATE_BLACK".
+# Whoever produces such values must use the same key.
+set(RISK_SKIP_LIST_KEY "q8d2m5x7c1v4b9n3k6j0h2g5f8s1a4z7" CACHE STRING "Key of the collect skip list")
+target_compile_definitions(risk_settings INTERFACE RISK_SKIP_LIST_KEY="${RISK_SKIP_LIST_KEY}")

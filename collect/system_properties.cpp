@@ -1,17 +1,62 @@
 #include "collect/system_properties.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/device_files.h"
 #include "platform/properties.h"
 
 namespace risk {
+namespace {
 
-// Placeholder until the property collectors land.
+constexpr int kLowestApiLevel = 16;
+
+void copyValue(void* cookie, const char*, const char* value, uint32_t) {
+  *static_cast<std::string*>(cookie) = value != nullptr ? value : "";
+}
+
+int apiLevelFromBuildProp() {
+  FILE* file = std::fopen(platform::devicePath("/system/build.prop").c_str(), "r");
+  if (file == nullptr) return 0;
+  static const char kPrefix[] = "ro.build.version.sdk=";
+  int level = 0;
+  char line[128];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::strncmp(line, kPrefix, sizeof kPrefix - 1) == 0) {
+      level = std::atoi(line + sizeof kPrefix - 1);
+      break;
+    }
+  }
+  std::fclose(file);
+  return level;
+}
+
+}  // namespace
+
 bool readProperty(const std::string& name, std::string& value) {
   value.clear();
   const platform::PropertyInfo* info = platform::findProperty(name.c_str());
   if (info == nullptr) return false;
+  if (platform::hasReadCallback()) {
+    platform::readPropertyCallback(info, copyValue, &value);
+    return true;
+  }
   std::string ignoredName;
   platform::readProperty(info, ignoredName, value);
   return true;
+}
+
+int readApiLevel() {
+  char value[platform::kPropertyValueMax];
+  int level = platform::getProperty("ro.build.version.sdk", value) > 0 ? std::atoi(value) : 0;
+  if (level <= 0) level = apiLevelFromBuildProp();
+  return level < kLowestApiLevel ? kLowestApiLevel : level;
+}
+
+int apiLevel() {
+  static const int level = readApiLevel();
+  return level;
 }
 
 }  // namespace risk

@@ -1,0 +1,79 @@
+#include "checks/screen_tool.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+
+#include "checks/syscall.h"
+#include "platform/device_files.h"
+
+namespace risk {
+namespace {
+
+struct ScreenToolSocket {
+  const char* namePrefix;  // abstract socket names start with '@'
+  const char* shortName;
+};
+
+constexpr ScreenToolSocket kScreenToolSockets[] = {
+    {"@scrcpy", "scrcpy"},
+    {"@minicap", "minicap"},
+    {"@minitouch", "minitouch"},
+    {"@stfservice", "stf"},
+    {"@stfagent", "stf"},
+};
+
+constexpr size_t kMaxTableBytes = 4 << 20;  // bounds the read of a huge table
+
+// The socket path: the eighth column, present only for named sockets.
+std::string socketPath(const std::string& line) {
+  size_t position = 0;
+  for (int column = 0; column < 7; ++column) {
+    position = line.find_first_not_of(' ', position);
+    if (position == std::string::npos) return "";
+    position = line.find(' ', position);
+    if (position == std::string::npos) return "";
+  }
+  position = line.find_first_not_of(' ', position);
+  return position == std::string::npos ? "" : line.substr(position);
+}
+
+const char* toolOfSocket(const std::string& path) {
+  for (const auto& tool : kScreenToolSockets) {
+    if (path.compare(0, std::strlen(tool.namePrefix), tool.namePrefix) == 0) return tool.shortName;
+  }
+  return nullptr;
+}
+
+std::string readTable(const char* path) {
+  std::string text;
+  const int fd = sys::open(platform::devicePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = sys::read(fd, buffer, sizeof buffer);
+    if (count <= 0 || text.size() + static_cast<size_t>(count) > kMaxTableBytes) break;
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  sys::close(fd);
+  return text;
+}
+
+}  // namespace
+
+std::string findScreenToolIn(const std::string& socketTable) {
+  size_t start = 0;
+  while (start < socketTable.size()) {
+    size_t end = socketTable.find('\n', start);
+    if (end == std::string::npos) end = socketTable.size();
+    std::string line = socketTable.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const char* tool = toolOfSocket(socketPath(line))) return tool;
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string findScreenTool() { return findScreenToolIn(readTable("/proc/net/unix")); }
+
+}  // namespace risk

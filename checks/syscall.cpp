@@ -1,0 +1,83 @@
+// Calls in their *at forms where the kernel offers them, so the same numbers exist on x86-64
+// and arm64 (arm64 has no open, stat, readlink or access).
+#include "checks/syscall.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+
+namespace risk::sys {
+namespace {
+
+long call(long number, long a0 = 0, long a1 = 0, long a2 = 0, long a3 = 0, long a4 = 0, long a5 = 0) {
+  const long result = rawSyscall(number, a0, a1, a2, a3, a4, a5);
+  if (result < 0 && result > -4096) {
+    errno = static_cast<int>(-result);
+    return -1;
+  }
+  return result;
+}
+
+long pointer(const void* p) { return reinterpret_cast<long>(p); }
+
+}  // namespace
+
+int openat(int directory, const char* path, int flags, mode_t mode) {
+  return static_cast<int>(call(SYS_openat, directory, pointer(path), flags, mode));
+}
+
+int open(const char* path, int flags, mode_t mode) { return openat(AT_FDCWD, path, flags, mode); }
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  return call(SYS_read, fd, pointer(buffer), static_cast<long>(count));
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  return call(SYS_pread64, fd, pointer(buffer), static_cast<long>(count), static_cast<long>(offset));
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  return call(SYS_write, fd, pointer(buffer), static_cast<long>(count));
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  return call(SYS_lseek, fd, static_cast<long>(offset), whence);
+}
+
+int close(int fd) { return static_cast<int>(call(SYS_close, fd)); }
+
+int stat(const char* path, struct stat* result) {
+  return static_cast<int>(call(SYS_newfstatat, AT_FDCWD, pointer(path), pointer(result), 0));
+}
+
+int lstat(const char* path, struct stat* result) {
+  return static_cast<int>(
+      call(SYS_newfstatat, AT_FDCWD, pointer(path), pointer(result), AT_SYMLINK_NOFOLLOW));
+}
+
+int fstat(int fd, struct stat* result) { return static_cast<int>(call(SYS_fstat, fd, pointer(result))); }
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  return call(SYS_readlinkat, AT_FDCWD, pointer(path), pointer(buffer), static_cast<long>(size));
+}
+
+int access(const char* path, int mode) {
+  return static_cast<int>(call(SYS_faccessat, AT_FDCWD, pointer(path), mode));
+}
+
+int uname(struct utsname* result) { return static_cast<int>(call(SYS_uname, pointer(result))); }
+
+long getdents64(int fd, void* buffer, size_t size) {
+  return call(SYS_getdents64, fd, pointer(buffer), static_cast<long>(size));
+}
+
+long ptrace(long request, pid_t pid, void* address, void* data) {
+  return call(SYS_ptrace, request, pid, pointer(address), pointer(data));
+}
+
+pid_t getpid() { return static_cast<pid_t>(call(SYS_getpid)); }
+
+pid_t gettid() { return static_cast<pid_t>(call(SYS_gettid)); }
+
+}  // namespace risk::sys

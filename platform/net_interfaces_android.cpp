@@ -1,0 +1,17 @@
+#include "platform/net_interfaces.h"
+
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace risk::platform {
+
+int openInterfaceSocket() { return ::socket(AF_INET, SOCK_DGRAM, 0); }
+
+int interfaceIoctl(int socket, unsigned long request, void* argument) {
+  return ::ioctl(socket, request, argument);
+}
+
+void closeInterfaceSocket(int socket) { ::close(socket); }
+
+}  // namespace risk::platform
