@@ -1,0 +1,291 @@
+// The token flow against a scripted server: caching, stored tokens, failures, Local tokens.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tests/token_test_fakes.h"
+#include "core/token_flow.h"
+#include "crypto/encoding.h"
+
+namespace risk {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using namespace risk::tokentest;
+
+std::vector<std::string> splitFields(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t bang; (bang = text.find('!', start)) != std::string::npos; start = bang + 1) {
+    fields.push_back(text.substr(start, bang - start));
+  }
+  fields.push_back(text.substr(start));
+  return fields;
+}
+
+// Undoes the URL-safe form of the Base64 field.
+ByteString decodeUrlSafe(std::string text) {
+  for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  while (text.size() % 4 != 0) text += '=';
+  return base64Decode(text);
+}
+
+class TokenFlowTest : public ::testing::Test {
+ protected:
+  LogRecorder logs;
+  FakeSdk sdk;
+  FakeApp app{"app-key-1", &sdk};
+  StringMap legacy{{"KEY_URL", "http://127.0.0.1:9"}};
+  StringMap guoMi{{"KEY_URL", "http://127.0.0.1:9"}, {"KEY_MANAGER_ALGORITHM", "gm"}};
+};
+
+TEST_F(TokenFlowTest, ServerTokenIsStoredAndServedFromTheCache) {
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  int64_t before = wallClockMillis();
+  TokenRecord first = obtainToken(app, legacy, false);
+  int64_t after = wallClockMillis();
+
+  EXPECT_EQ(first.kind, TokenKind::Server);
+  EXPECT_EQ(first.token, "token-1");
+  EXPECT_GE(first.expiresAt, before + kTokenLifetimeMs);
+  EXPECT_LE(first.expiresAt, after + kTokenLifetimeMs);
+  EXPECT_EQ(app.getAppValue(kStoredTokenName), "token-1");
+  int64_t storedTime = std::stoll(app.getAppValue(kStoredTokenTimeName));
+  EXPECT_EQ(storedTime + kTokenLifetimeMs, first.expiresAt);
+
+  TokenRecord second = obtainToken(app, legacy, false);
+  EXPECT_EQ(second.token, "token-1");
+  EXPECT_EQ(sdk.postCount(), 1u);
+  EXPECT_TRUE(logs.containsPrefix("http cost "));
+}
+
+TEST_F(TokenFlowTest, ClearTokenForcesARequestDespiteAUsableToken) {
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  obtainToken(app, legacy, false);
+  for (const char* value : {"clear", " TRUE "}) {
+    StringMap parameters = legacy;
+    parameters["PRIVATE_CLEAR_TOKEN"] = value;
+    obtainToken(app, parameters, false);
+  }
+  EXPECT_EQ(sdk.postCount(), 3u);
+  EXPECT_EQ(logs.count("PRIVATE_CLEAR_TOKEN set to force refresh token from server"), 2);
+  EXPECT_EQ(obtainToken(app, legacy, false).token, "token-3");
+}
+
+TEST_F(TokenFlowTest, StoredTokenOfAnEarlierProcessIsServedCachedOnly) {
+  app.setAppValue(kStoredTokenName, "stored-token");
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis() - 1000));
+  StringMap parameters = legacy;
+  parameters["PRIVATE_CLEAR_TOKEN"] = "true";
+
+  TokenRecord record = obtainToken(app, parameters, true);
+  EXPECT_EQ(record.kind, TokenKind::Stored);
+  EXPECT_EQ(record.token, "stored-token");
+  EXPECT_EQ(sdk.postCount(), 0u);
+}
+
+TEST_F(TokenFlowTest, CachedOnlyWithoutAUsableTokenGivesALocalTokenWithoutAsking) {
+  struct Case {
+    const char* name;
+    std::string token;
+    int64_t receivedAgoMs;
+  } cases[] = {
+      {"nothing stored", "", 0},
+      {"expired", "old-token", kTokenLifetimeMs + 1},
+      {"token without time", "no-time", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeApp fresh("cached-only", &sdk);
+    fresh.setAppValue(kStoredTokenName, c.token);
+    if (c.receivedAgoMs >= 0 && !c.token.empty()) {
+      fresh.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis() - c.receivedAgoMs));
+    }
+    TokenRecord record = obtainToken(fresh, legacy, true);
+    EXPECT_EQ(record.kind, TokenKind::Local);
+    EXPECT_EQ(splitFields(record.token).size(), 6u);
+  }
+  EXPECT_EQ(sdk.postCount(), 0u);
+}
+
+TEST_F(TokenFlowTest, UrlAndQueryFollowKeyUrlAndTheScheme) {
+  struct Case {
+    const char* keyUrl;
+    const char* algorithm;
+    std::string expectedBase;
+    bool gmMark;
+  } cases[] = {
+      {"http://127.0.0.1:9", "legacy", "http://127.0.0.1:9/udid/m1", false},
+      {"http://127.0.0.1:9/custom/path", "gm", "http://127.0.0.1:9/custom/path", true},
+      {"", "", std::string(RISK_SERVER_BASE_URL) + "/udid/m1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyUrl);
+    FakeSdk server;
+    FakeApp spaced("key with+plus", &server);
+    StringMap parameters{{"KEY_URL", c.keyUrl}, {"KEY_MANAGER_ALGORITHM", c.algorithm},
+                         {"PRIVATE_CLEAR_TOKEN", "true"}};
+    obtainToken(spaced, parameters, false);
+    ASSERT_EQ(server.postCount(), 1u);
+    PostedRequest request = server.posted()[0];
+    auto scheme = schemeFor(parameters, spaced.appKey());
+    std::string sign = scheme->sign(unpackContainer(scheme->decrypt(request.body)));
+    std::string query = "?sign=" + sign + "&appKey=key+with%2Bplus&app=com.example.host&version=v7_6_3r_6b0034a9";
+    if (c.gmMark) query += "&alg=gm";
+    EXPECT_EQ(request.url, c.expectedBase + query);
+  }
+}
+
+TEST_F(TokenFlowTest, EveryFailureEndsInItsCodeAndALocalToken) {
+  auto scheme = makeCipherScheme(true, app.appKey());
+  auto body = [](ByteString bytes) {
+    auto reply = std::make_unique<PostReply>();
+    reply->status = 200;
+    reply->body = std::move(bytes);
+    return reply;
+  };
+  std::string archive = packContainer("not a message");
+  struct Case {
+    const char* name;
+    Responder responder;
+    int32_t code;
+  } cases[] = {
+      {"no reply", [](const PostedRequest&) { return nullptr; }, -1001},
+      {"empty body", [&](const PostedRequest&) { return body(""); }, -1002},
+      {"not a container", [&](const PostedRequest&) { return body(scheme->encrypt("plain text")); }, -1003},
+      {"truncated container",
+       [&](const PostedRequest&) { return body(scheme->encrypt(archive.substr(0, archive.size() / 2))); }, -1003},
+      {"not a message", [&](const PostedRequest&) { return enciphered(*scheme, "\xff\xff\xff"); }, -1005},
+      {"status -10006",
+       [&](const PostedRequest&) { return enciphered(*scheme, responseEnvelope(1002, tokenReply("t"), -10006)); },
+       -1008},
+      {"status -10001",
+       [&](const PostedRequest&) { return enciphered(*scheme, responseEnvelope(1002, tokenReply("t"), -10001)); },
+       -1006},
+      {"type 1001",
+       [&](const PostedRequest&) { return enciphered(*scheme, responseEnvelope(1001, tokenReply("t"), 0)); },
+       -1006},
+      {"empty payload", [&](const PostedRequest&) { return enciphered(*scheme, responseEnvelope(1002, "", 0)); },
+       -1006},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogRecorder::clear();
+    sdk.respondWith(c.responder);
+    TokenRecord record = obtainToken(app, legacy, false);
+    EXPECT_EQ(record.kind, TokenKind::Local);
+    EXPECT_THAT(record.token, EndsWith("!!" + std::to_string(c.code)));
+    EXPECT_EQ(lastFailureCode(), c.code);
+    EXPECT_EQ(lastRequestCode(), c.code);
+    EXPECT_EQ(LogRecorder::count("fai to get token from server"), 1);
+    bool exchangeFailure = c.code >= -1003;
+    EXPECT_EQ(LogRecorder::count("Risk Server Response: fail " + std::to_string(c.code) +
+                                 " for http://127.0.0.1:9/udid/m1"),
+              exchangeFailure ? 1 : 0);
+  }
+}
+
+TEST_F(TokenFlowTest, FailedRequestOverridesAUsableStoredToken) {
+  app.setAppValue(kStoredTokenName, "stored-token");
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis()));
+  StringMap parameters = guoMi;
+  parameters["PRIVATE_CLEAR_TOKEN"] = "true";
+  TokenRecord record = obtainToken(app, parameters, false);
+  EXPECT_EQ(record.kind, TokenKind::Local);
+  EXPECT_THAT(record.token, EndsWith("!gm!-1001"));
+}
+
+TEST_F(TokenFlowTest, ServerInstallationIdReplacesTheStoredOneOnlyWhenNotEmpty) {
+  sdk.setValue(kInstallationIdName, "device-made");
+  auto scheme = makeCipherScheme(true, app.appKey());
+  StringMap parameters = legacy;
+  parameters["PRIVATE_CLEAR_TOKEN"] = "true";
+  struct Case {
+    std::string sent;
+    std::string expected;
+  } cases[] = {{"", "device-made"}, {"from-server", "from-server"}, {"", "from-server"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    sdk.respondWith([&](const PostedRequest&) {
+      return enciphered(*scheme, responseEnvelope(1002, tokenReply("t", &c.sent), 0));
+    });
+    EXPECT_EQ(obtainToken(app, parameters, false).kind, TokenKind::Server);
+    EXPECT_EQ(sdk.getValue(kInstallationIdName), c.expected);
+  }
+}
+
+TEST_F(TokenFlowTest, LocalTokenCarriesThePayloadInUrlSafeForm) {
+  for (bool legacyScheme : {true, false}) {
+    SCOPED_TRACE(legacyScheme ? "legacy" : "gm");
+    // Key characters that Base64 and the URL-safe rewrite touch.
+    FakeApp odd("k+/=y", &sdk);
+    StringMap pairs{{"KEY_MANAGER_ALGORITHM", legacyScheme ? "legacy" : "gm"}, {"channel", "x"}};
+    std::string token = offlineToken(odd, pairs);
+    EXPECT_EQ(token.find_first_of("+/="), std::string::npos);
+    std::vector<std::string> fields = splitFields(token);
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[1], "k-_y");
+    EXPECT_EQ(fields[3], "v7_6_3r_6b0034a9");
+    EXPECT_EQ(fields[4], legacyScheme ? "" : "gm");
+    EXPECT_EQ(fields[5], std::to_string(lastRequestCode()));
+
+    auto scheme = makeCipherScheme(legacyScheme, odd.appKey());
+    ByteString payload = unpackContainer(scheme->decrypt(decodeUrlSafe(fields[0])));
+    ASSERT_FALSE(payload.empty());
+    EXPECT_EQ(fields[2], scheme->sign(payload));
+    EXPECT_THAT(payload, HasSubstr("user_channel"));
+    EXPECT_THAT(payload, ::testing::Not(HasSubstr("K451")));
+  }
+}
+
+TEST_F(TokenFlowTest, OfflineTokenIgnoresAUsableServerTokenAndTheCachedPayload) {
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  obtainToken(app, legacy, false);
+  std::string cachedBefore = app.cachedPayload;
+  std::string token = offlineToken(app, legacy);
+  EXPECT_EQ(splitFields(token).size(), 6u);
+  EXPECT_EQ(app.cachedPayload, cachedBefore);
+  EXPECT_EQ(sdk.postCount(), 1u);
+  EXPECT_EQ(app.currentToken.token, "token-1");
+}
+
+TEST_F(TokenFlowTest, SchemeChoiceWarnsOnlyForUnknownNames) {
+  struct Case {
+    const char* value;
+    int32_t algorithm;
+    bool warns;
+  } cases[] = {{"gm", GuoMi, false}, {"legacy", Legacy, false}, {"", Legacy, false},
+               {"GM", Legacy, true}, {"aes", Legacy, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    LogRecorder::clear();
+    auto scheme = schemeFor({{"KEY_MANAGER_ALGORITHM", c.value}}, "k");
+    EXPECT_EQ(scheme->algorithm, c.algorithm);
+    std::string warning = std::string("the alg ") + c.value + " is not support, fall back to LEGACY";
+    EXPECT_EQ(LogRecorder::count(warning), c.warns ? 1 : 0);
+  }
+}
+
+TEST(TokenUsable, KindTokenAndExpiryDecide) {
+  int64_t now = wallClockMillis();
+  struct Case {
+    TokenKind kind;
+    const char* token;
+    int64_t expiresAt;
+    bool usable;
+  } cases[] = {
+      {TokenKind::Server, "t", now + 60000, true},  {TokenKind::Stored, "t", now + 60000, true},
+      {TokenKind::Local, "t", now + 60000, false},  {TokenKind::Server, "", now + 60000, false},
+      {TokenKind::Server, "t", now - 1, false},     {TokenKind::None, "t", now + 60000, true},
+  };
+  for (const Case& c : cases) {
+    TokenRecord record{c.kind, c.token, c.expiresAt, 0};
+    EXPECT_EQ(isUsable(record), c.usable) << static_cast<int>(c.kind) << " " << c.token;
+  }
+}
+
+}  // namespace
+}  // namespace risk
