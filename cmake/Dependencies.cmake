@@ -7,7 +7,12 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_program(PROTOC_C NAMES protoc-c REQUIRED)
 
-if(NOT ANDROID)
+if(CMAKE_CROSSCOMPILING AND NOT ANDROID)
+  # Cross builds need only the JDK's headers (jni_md.h is the same on every Linux target);
+  # the JVM itself runs on the build machine alone.
+  find_path(RISK_JNI_INCLUDE jni.h PATHS $ENV{JAVA_HOME}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(JNI_INCLUDE_DIRS ${RISK_JNI_INCLUDE} ${RISK_JNI_INCLUDE}/linux)
+elseif(NOT ANDROID)
   find_package(JNI REQUIRED COMPONENTS JVM)
 endif()
 
