@@ -44,6 +44,9 @@ class RiskApp {
 
   // Report scheduler: one report thread while a report is pending.
   void scheduleReport(int64_t delayMs, StringMap parameters);
+  // Ends the report threads without reporting and waits for them; later schedules do nothing.
+  // A subclass that overrides reportSituation calls it in its own destructor.
+  void stopReports();
 
   // Token state (guarded by tokenMutex).
   std::mutex tokenMutex;
@@ -71,7 +74,10 @@ class RiskApp {
   std::mutex reportMutex_;
   bool reportThreadRunning_ = false;
   uint64_t reportDeadline_ = ~uint64_t{0};
-  std::thread reportThread_;
+  // Report threads run detached; the context waits for them only when it is destroyed.
+  std::condition_variable reportWake_;
+  int reportThreadsAlive_ = 0;
+  bool reportsStopped_ = false;
   std::unique_ptr<StringMap> pendingReportParameters_;
 };
 

@@ -1,0 +1,19 @@
+#include "core/risk_app.h"
+#include "host/host_bridge.h"
+#include "host/jni_env_scope.h"
+
+namespace risk {
+
+void AndroidRiskApp::reportSituation(std::unique_ptr<StringMap> parameters) {
+  // Keeps the report thread attached across the report's several host calls.
+  JniEnvScope scope;
+  RiskApp::reportSituation(std::move(parameters));
+}
+
+void AndroidRiskApp::deliverSituation(const std::string& text) { hostBridge().deliverSituation(appKey(), text); }
+
+void AndroidRiskApp::onRiskEvent(uint32_t type, uint32_t code, const char*) {
+  hostBridge().deliverEvent(appKey(), static_cast<int32_t>(type), static_cast<int32_t>(code), "");
+}
+
+}  // namespace risk

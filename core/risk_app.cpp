@@ -1,0 +1,47 @@
+#include "core/risk_app.h"
+
+#include <utility>
+
+#include "core/risk_sdk.h"
+
+namespace risk {
+
+RiskApp::RiskApp(std::string appKey, RiskSdk* sdk) : appKey_(std::move(appKey)), sdk_(sdk) {}
+
+// Situation reports are built by the situation module; until it overrides this, the
+// parameters are simply released.
+void RiskApp::reportSituation(std::unique_ptr<StringMap> parameters) { parameters.reset(); }
+
+void RiskApp::deliverSituation(const std::string&) {}
+
+void RiskApp::onRiskEvent(uint32_t, uint32_t, const char*) {}
+
+std::string RiskApp::situationText(const TokenRecord&) { return std::string(); }
+
+void RiskApp::fillSituation(const std::string&, const StringMap&, void*) {}
+
+RiskApp::~RiskApp() { stopReports(); }
+
+std::string RiskApp::getAppValue(const std::string& name) { return sdk_->loadValue(appKey_ + ":" + name); }
+
+void RiskApp::setAppValue(const std::string& name, const std::string& value) {
+  sdk_->saveValue(appKey_ + ":" + name, value);
+}
+
+void RiskApp::setOptions(StringMap options) {
+  std::lock_guard<std::mutex> lock(optionsMutex_);
+  options_.swap(options);
+}
+
+StringMap RiskApp::options() const {
+  std::lock_guard<std::mutex> lock(optionsMutex_);
+  return options_;
+}
+
+StringMap RiskApp::callParameters(const StringMap& pairs) const {
+  StringMap parameters = options();
+  for (const auto& pair : pairs) parameters[pair.first] = pair.second;
+  return parameters;
+}
+
+}  // namespace risk

@@ -1,0 +1,67 @@
+#include "core/risk_sdk.h"
+
+#include <vector>
+
+#include "core/risk_app.h"
+#include "events/event_list.h"
+
+namespace risk {
+
+RiskSdk::RiskSdk() = default;
+
+RiskApp* RiskSdk::createApp(const std::string& appKey) { return new RiskApp(appKey, this); }
+
+int RiskSdk::broadcastEvent(uint32_t type, uint32_t code, const char* detail) {
+  std::vector<RiskApp*> contexts;
+  {
+    std::lock_guard<std::mutex> lock(appsMutex_);
+    contexts.reserve(apps_.size());
+    for (auto& entry : apps_) contexts.push_back(entry.second.get());
+  }
+  // Out of the lock: a handler may come back into the registry.
+  for (RiskApp* app : contexts) app->onRiskEvent(type, code, detail);
+  return 1;
+}
+
+EventList* RiskSdk::createEventList() { return new EventList(this); }
+
+void RiskSdk::setUp() {
+  clientType = 3;
+  events_ = createEventList();
+}
+
+RiskSdk::~RiskSdk() {
+  stopping_.store(true);
+  std::map<std::string, std::unique_ptr<RiskApp>> contexts;
+  {
+    std::lock_guard<std::mutex> lock(appsMutex_);
+    contexts.swap(apps_);
+  }
+  // Report threads call into their contexts: stop them while the contexts are whole.
+  for (auto& entry : contexts) entry.second->stopReports();
+  // The event list is never freed: the report queue's thread may still deliver to it.
+}
+
+std::string RiskSdk::getValue(const std::string& name) { return loadValue(name); }
+
+void RiskSdk::setValue(const std::string& name, const std::string& value) { saveValue(name, value); }
+
+std::string RiskSdk::loadValue(const std::string&) { return std::string(); }
+
+void RiskSdk::saveValue(const std::string&, const std::string&) {}
+
+std::unique_ptr<PostReply> RiskSdk::postRequest(const std::string&, const ByteString&) { return nullptr; }
+
+RiskApp* RiskSdk::findApp(const std::string& appKey) {
+  if (stopping_.load()) return nullptr;
+  std::lock_guard<std::mutex> lock(appsMutex_);
+  auto found = apps_.find(appKey);
+  if (found != apps_.end()) return found->second.get();
+  std::unique_ptr<RiskApp> app(createApp(appKey));
+  if (!app) return nullptr;
+  RiskApp* raw = app.get();
+  apps_.emplace(appKey, std::move(app));
+  return raw;
+}
+
+}  // namespace risk
