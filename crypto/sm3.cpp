@@ -1,0 +1,136 @@
+#include "crypto/sm3.h"
+
+#include <cstring>
+
+#include "crypto/byte_order.h"
+
+namespace risk {
+namespace {
+
+inline uint32_t p0(uint32_t x) { return x ^ rotl32(x, 9) ^ rotl32(x, 17); }
+inline uint32_t p1(uint32_t x) { return x ^ rotl32(x, 15) ^ rotl32(x, 23); }
+
+// Tj rotated left by j, for every round.
+struct RoundConstants {
+  uint32_t value[64];
+  constexpr RoundConstants() : value() {
+    for (unsigned j = 0; j < 64; ++j) {
+      uint32_t t = j < 16 ? 0x79cc4519u : 0x7a879d8au;
+      unsigned n = j % 32;
+      value[j] = n == 0 ? t : (t << n) | (t >> (32 - n));
+    }
+  }
+};
+constexpr RoundConstants kRoundConstants;
+
+// One round; the caller rotates the roles of the eight words instead of moving them.
+#define SM3_ROUND(j, ff, gg, a, b, c, d, e, f, g, h)                 \
+  do {                                                               \
+    uint32_t a12 = rotl32(a, 12);                                    \
+    uint32_t ss1 = rotl32(a12 + e + kRoundConstants.value[j], 7);    \
+    uint32_t ss2 = ss1 ^ a12;                                        \
+    uint32_t tt1 = ff(a, b, c) + d + ss2 + (w[j] ^ w[(j) + 4]);      \
+    uint32_t tt2 = gg(e, f, g) + h + ss1 + w[j];                     \
+    b = rotl32(b, 9);                                                \
+    f = rotl32(f, 19);                                               \
+    d = tt1;                                                         \
+    h = p0(tt2);                                                     \
+  } while (0)
+
+inline uint32_t ffLow(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+inline uint32_t ffHigh(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (z & (x | y)); }
+inline uint32_t ggLow(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+inline uint32_t ggHigh(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+
+#define SM3_FOUR_ROUNDS(j, ff, gg)                          \
+  SM3_ROUND(j, ff, gg, a, b, c, d, e, f, g, h);             \
+  SM3_ROUND((j) + 1, ff, gg, d, a, b, c, h, e, f, g);       \
+  SM3_ROUND((j) + 2, ff, gg, c, d, a, b, g, h, e, f);       \
+  SM3_ROUND((j) + 3, ff, gg, b, c, d, a, f, g, h, e)
+
+void sm3Compress(uint32_t state[8], const uint8_t* block) {
+  uint32_t w[68];
+  for (int j = 0; j < 16; ++j) w[j] = loadBig32(block + 4 * j);
+  for (int j = 16; j < 68; ++j) {
+    w[j] = p1(w[j - 16] ^ w[j - 9] ^ rotl32(w[j - 3], 15)) ^ rotl32(w[j - 13], 7) ^ w[j - 6];
+  }
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+  SM3_FOUR_ROUNDS(0, ffLow, ggLow);
+  SM3_FOUR_ROUNDS(4, ffLow, ggLow);
+  SM3_FOUR_ROUNDS(8, ffLow, ggLow);
+  SM3_FOUR_ROUNDS(12, ffLow, ggLow);
+  for (int j = 16; j < 64; j += 4) {
+    SM3_FOUR_ROUNDS(j, ffHigh, ggHigh);
+  }
+  state[0] ^= a;
+  state[1] ^= b;
+  state[2] ^= c;
+  state[3] ^= d;
+  state[4] ^= e;
+  state[5] ^= f;
+  state[6] ^= g;
+  state[7] ^= h;
+}
+
+#undef SM3_FOUR_ROUNDS
+#undef SM3_ROUND
+
+}  // namespace
+
+void sm3Init(Sm3Context& context) {
+  static const uint32_t kInitial[8] = {0x7380166f, 0x4914b2b9, 0x172442d7, 0xda8a0600,
+                                       0xa96f30bc, 0x163138aa, 0xe38dee4d, 0xb0fb0e4e};
+  std::memcpy(context.state, kInitial, sizeof kInitial);
+  context.blockCount = 0;
+  context.bufferedBytes = 0;
+}
+
+void sm3Update(Sm3Context& context, const uint8_t* data, size_t length) {
+  if (context.bufferedBytes != 0) {
+    size_t room = 64 - context.bufferedBytes;
+    if (length < room) {
+      std::memcpy(context.buffer + context.bufferedBytes, data, length);
+      context.bufferedBytes += uint32_t(length);
+      return;
+    }
+    std::memcpy(context.buffer + context.bufferedBytes, data, room);
+    sm3Compress(context.state, context.buffer);
+    ++context.blockCount;
+    data += room;
+    length -= room;
+    context.bufferedBytes = 0;
+  }
+  for (; length >= 64; data += 64, length -= 64) {
+    sm3Compress(context.state, data);
+    ++context.blockCount;
+  }
+  if (length != 0) std::memcpy(context.buffer, data, length);
+  context.bufferedBytes = uint32_t(length);
+}
+
+void sm3Final(Sm3Context& context, uint8_t digest[kSm3DigestSize]) {
+  uint64_t bits = (context.blockCount * 64 + context.bufferedBytes) * 8;
+  uint32_t n = context.bufferedBytes;
+  context.buffer[n++] = 0x80;
+  if (n > 56) {
+    std::memset(context.buffer + n, 0, 64 - n);
+    sm3Compress(context.state, context.buffer);
+    n = 0;
+  }
+  std::memset(context.buffer + n, 0, 56 - n);
+  storeBig32(context.buffer + 56, uint32_t(bits >> 32));
+  storeBig32(context.buffer + 60, uint32_t(bits));
+  sm3Compress(context.state, context.buffer);
+  for (int i = 0; i < 8; ++i) storeBig32(digest + 4 * i, context.state[i]);
+  std::memset(&context, 0, sizeof context);
+}
+
+void sm3(const uint8_t* data, size_t length, uint8_t digest[kSm3DigestSize]) {
+  Sm3Context context;
+  sm3Init(context);
+  sm3Update(context, data, length);
+  sm3Final(context, digest);
+}
+
+}  // namespace risk
