@@ -1,0 +1,52 @@
+#include "host/jni_env_scope.h"
+
+#include <atomic>
+
+#include "platform/log.h"
+
+namespace risk {
+namespace {
+
+std::atomic<JavaVM*> javaVmSlot{nullptr};
+
+// OpenJDK declares the attach calls with void**, Android with JNIEnv**; the member's type picks.
+template <typename EnvSlot>
+jint attachAsDaemon(jint(JNICALL* attach)(JavaVM*, EnvSlot**, void*), JavaVM* vm, JNIEnv** env) {
+  return attach(vm, reinterpret_cast<EnvSlot**>(env), nullptr);
+}
+
+}  // namespace
+
+JniEnvScope::JniEnvScope() {
+  JavaVM* vm = javaVm();
+  if (vm == nullptr) {
+    LOGE("jvm_ is null");
+    return;
+  }
+  JNIEnv* env = nullptr;
+  jint status = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+  if (status == JNI_OK) {
+    env_ = env;
+    return;
+  }
+  if (status != JNI_EDETACHED) {
+    LOGE("The current process not support JNI_VERSION_1_6");
+    return;
+  }
+  if (attachAsDaemon(vm->functions->AttachCurrentThreadAsDaemon, vm, &env) != JNI_OK || env == nullptr) {
+    LOGE("fail AttachCurrentThread");
+    return;
+  }
+  env_ = env;
+  attachedHere_ = true;
+}
+
+JniEnvScope::~JniEnvScope() {
+  if (env_ != nullptr && attachedHere_) javaVm()->DetachCurrentThread();
+}
+
+void JniEnvScope::setJavaVm(JavaVM* vm) { javaVmSlot.store(vm, std::memory_order_release); }
+
+JavaVM* JniEnvScope::javaVm() { return javaVmSlot.load(std::memory_order_acquire); }
+
+}  // namespace risk

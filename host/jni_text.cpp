@@ -1,0 +1,123 @@
+#include "host/jni_text.h"
+
+namespace risk {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the sequence starting at `at` that modified UTF-8 accepts; 0 when none.
+size_t modifiedSequenceLength(std::string_view bytes, size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  size_t length = 0;
+  if (lead >= 0x01 && lead <= 0x7F) return 1;
+  if ((lead & 0xE0) == 0xC0) length = 2;
+  if ((lead & 0xF0) == 0xE0) length = 3;
+  if (length == 0 || at + length > bytes.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if (!isContinuation(static_cast<unsigned char>(bytes[at + i]))) return 0;
+  }
+  return length;
+}
+
+// A four-byte UTF-8 sequence of a supplementary code point at `at`; 0 when there is none.
+char32_t supplementaryAt(std::string_view bytes, size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if ((lead & 0xF8) != 0xF0 || at + 4 > bytes.size()) return 0;
+  char32_t code = lead & 0x07;
+  for (size_t i = 1; i < 4; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[at + i]);
+    if (!isContinuation(byte)) return 0;
+    code = (code << 6) | (byte & 0x3F);
+  }
+  return code >= 0x10000 && code <= 0x10FFFF ? code : 0;
+}
+
+}  // namespace
+
+bool isModifiedUtf8(std::string_view bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    size_t length = modifiedSequenceLength(bytes, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::u16string decodeTextLeniently(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead == 0) {
+      out.push_back(0);
+      ++at;
+      continue;
+    }
+    if (char32_t code = supplementaryAt(bytes, at); code != 0) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+      at += 4;
+      continue;
+    }
+    switch (modifiedSequenceLength(bytes, at)) {
+      case 1:
+        out.push_back(lead);
+        at += 1;
+        break;
+      case 2:
+        out.push_back(static_cast<char16_t>(((lead & 0x1F) << 6) | (bytes[at + 1] & 0x3F)));
+        at += 2;
+        break;
+      case 3:
+        out.push_back(static_cast<char16_t>(((lead & 0x0F) << 12) | ((bytes[at + 1] & 0x3F) << 6) |
+                                            (bytes[at + 2] & 0x3F)));
+        at += 3;
+        break;
+      default:
+        out.push_back(kReplacement);
+        at += 1;
+    }
+  }
+  return out;
+}
+
+jstring newJavaString(JNIEnv* env, const std::string& text) {
+  std::string_view bytes(text.c_str());  // up to the first NUL
+  if (isModifiedUtf8(bytes)) return env->NewStringUTF(text.c_str());
+  std::u16string units = decodeTextLeniently(bytes);
+  return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+}
+
+std::string javaStringText(JNIEnv* env, jstring string) {
+  if (string == nullptr) return {};
+  const char* chars = env->GetStringUTFChars(string, nullptr);
+  if (chars == nullptr) {
+    env->ExceptionClear();  // out of memory: the text is absent
+    return {};
+  }
+  std::string text(chars);
+  env->ReleaseStringUTFChars(string, chars);
+  return text;
+}
+
+jbyteArray newJavaBytes(JNIEnv* env, const ByteString& bytes) {
+  const auto length = static_cast<jsize>(bytes.size());
+  jbyteArray array = env->NewByteArray(length);
+  if (array == nullptr) return nullptr;
+  env->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte*>(bytes.data()));
+  return array;
+}
+
+ByteString javaBytes(JNIEnv* env, jbyteArray array) {
+  if (array == nullptr) return {};
+  const jsize length = env->GetArrayLength(array);
+  if (length <= 0) return {};
+  ByteString bytes(static_cast<size_t>(length), '\0');
+  env->GetByteArrayRegion(array, 0, length, reinterpret_cast<jbyte*>(bytes.data()));
+  return bytes;
+}
+
+}  // namespace risk

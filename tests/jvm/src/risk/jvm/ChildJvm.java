@@ -1,0 +1,63 @@
+package risk.jvm;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+import java.util.regex.Pattern;
+
+/**
+ * Runs a main class in a second JVM of the same test: same class path, library, data directory,
+ * host store file and environment (so also the same log and property files), checked JNI.
+ * For what a later process must see, for example stored values.
+ */
+public final class ChildJvm {
+    public static final long TIMEOUT_SECONDS = 120;
+    /** What the checked runtime prints about a JNI fault. */
+    public static final Pattern JNI_WARNING =
+            Pattern.compile("WARNING in native method|WARNING: JNI|FATAL ERROR in native method");
+
+    /** Exit code and combined output of the child. */
+    public static final class Result {
+        public final int exitCode;
+        public final String output;
+
+        Result(int exitCode, String output) {
+            this.exitCode = exitCode;
+            this.output = output;
+        }
+
+        public boolean hasJniWarning() {
+            return JNI_WARNING.matcher(output).find();
+        }
+    }
+
+    private ChildJvm() {
+    }
+
+    public static Result run(Class<?> mainClass, String... args) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>();
+        command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
+        command.add("-Xcheck:jni");
+        for (String name : System.getProperties().stringPropertyNames()) {
+            if (name.startsWith("risk.")) {
+                command.add("-D" + name + "=" + System.getProperty(name));
+            }
+        }
+        command.add("-cp");
+        command.add(System.getProperty("java.class.path"));
+        command.add(mainClass.getName());
+        command.addAll(Arrays.asList(args));
+        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+        process.getOutputStream().close();
+        byte[] output = process.getInputStream().readAllBytes();
+        if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
+            process.destroyForcibly();
+            throw new IllegalStateException("child JVM did not end: " + command);
+        }
+        return new Result(process.exitValue(), new String(output, StandardCharsets.UTF_8));
+    }
+}
