@@ -1,13 +1,123 @@
 #include "events/event_list.h"
 
-// Placeholder until the event list lands: events are dropped.
+#include <cstring>
+#include <system_error>
+
+#include "common/json.h"
+#include "core/risk_sdk.h"
+#include "events/event_clock.h"
+#include "platform/log.h"
+
 namespace risk {
 
 EventList::EventList(RiskSdk* owner) : owner_(owner) {}
-EventList::~EventList() = default;
-void EventList::addEvent(uint32_t, uint32_t, const char*) {}
-void EventList::enableDelivery() {}
-std::string EventList::stateText() { return "0"; }
-std::string EventList::historyJson() { return {}; }
+
+EventList::~EventList() {
+  if (flushThread_.joinable()) flushThread_.join();
+}
+
+void EventList::onEvent(uint32_t, uint32_t, const char*) {}
+
+RiskEvent* EventList::findEvent(uint32_t, uint32_t, const char*) { return nullptr; }
+
+bool EventList::deliver(RiskEvent& record) {
+  if (owner_ != nullptr) owner_->broadcastEvent(record.event, record.code, record.msg.get());
+  return true;
+}
+
+RiskEvent& EventList::heldEvent(uint32_t i) { return ring_[(next_ + kCapacity - count_ + i) % kCapacity]; }
+
+RiskEvent& EventList::takeSlot() {
+  if (count_ < kCapacity) ++count_;
+  RiskEvent& record = ring_[next_];
+  next_ = (next_ + 1) % kCapacity;
+  record.delivered = false;
+  return record;
+}
+
+void EventList::addEvent(uint32_t type, uint32_t code, const char* text) {
+  EventListGuard guard(lock_, EventListGuard::Write);
+  if (!guard.held()) {
+    LOGW("event list fail to wrlock");
+    return;
+  }
+  if (text == nullptr) text = "";
+  onEvent(type, code, text);
+  RiskEvent* found = findEvent(type, code, text);
+  if (found != nullptr) LOGW("event exist");
+  RiskEvent& record = found != nullptr ? *found : takeSlot();
+  record.ts = eventNowMs();
+  record.event = type;
+  record.code = code;
+  record.msg.reset(strdup(text));
+  if (!record.msg) LOGW("event list fail to dup msg %s", text);
+  if (delivering_ && deliver(record)) record.delivered = true;
+}
+
+void EventList::enableDelivery() {
+  bool flushHere = false;
+  {
+    EventListGuard guard(lock_, EventListGuard::Write);
+    if (!guard.held()) {
+      LOGW("event list fail to wrlock");
+      return;
+    }
+    if (delivering_) return;
+    delivering_ = true;
+    flushHere = !startFlushThread();
+  }
+  // Without a thread the held events would wait for their next occurrence.
+  if (flushHere) flushPending();
+}
+
+// Called under the write lock: the flush thread waits for it to be released.
+bool EventList::startFlushThread() {
+  try {
+    flushThread_ = std::thread([this] { flushPending(); });
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void EventList::flushPending() {
+  EventListGuard guard(lock_, EventListGuard::Read);
+  if (!guard.held()) {
+    LOGW("event list fail to rdlock");
+    return;
+  }
+  for (uint32_t i = 0; i < count_; ++i) {
+    RiskEvent& record = heldEvent(i);
+    if (!record.delivered && deliver(record)) record.delivered = true;
+  }
+}
+
+std::string EventList::stateText() {
+  EventListGuard guard(lock_, EventListGuard::Read);
+  if (!guard.held()) {
+    LOGW("event list fail to rdlock");
+    return {};
+  }
+  return std::to_string(count_);
+}
+
+std::string EventList::historyJson() {
+  EventListGuard guard(lock_, EventListGuard::Read);
+  if (!guard.held()) {
+    LOGW("event list fail to rdlock");
+    return {};
+  }
+  if (count_ == 0) return {};
+  json::Value history = json::Value::array();
+  for (uint32_t i = 0; i < count_; ++i) {
+    const RiskEvent& record = heldEvent(i);
+    json::Value item = {{"ts", record.ts},
+                        {"event", static_cast<int64_t>(record.event)},
+                        {"code", static_cast<int64_t>(record.code)}};
+    if (record.msg) item["msg"] = record.msg.get();
+    history.push_back(std::move(item));
+  }
+  return json::dump(history);
+}
 
 }  // namespace risk

@@ -1,11 +1,126 @@
 #include "events/report_queue.h"
 
-// Placeholder until the report queue lands: events are dropped.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "events/event_list.h"
+#include "events/risk_event.h"
+
 namespace risk {
 
-void reportEvent(uint32_t, uint32_t, const char*) {}
-void reportEventf(uint32_t, uint32_t, const char*, ...) {}
-void setEventConsumer(EventList*) {}
-void startReportQueue() {}
+// The text is stored right after the node, in the same allocation.
+struct ReportQueue::Node {
+  Node* next;
+  uint32_t type;
+  uint8_t code;
+
+  char* text() { return reinterpret_cast<char*>(this + 1); }
+};
+
+namespace {
+
+constexpr size_t kFormatBufferSize = 1024;
+
+ReportQueue& processQueue() {
+  // Never destroyed: its dispatch thread runs until the process ends.
+  static ReportQueue* const queue = new ReportQueue;
+  return *queue;
+}
+
+void reportToProcessQueue(uint32_t type, uint32_t code, const char* text) {
+  processQueue().report(type, code, text);
+}
+
+using EventSink = void (*)(uint32_t type, uint32_t code, const char* text);
+const EventSink eventSink = &reportToProcessQueue;
+
+}  // namespace
+
+ReportQueue::~ReportQueue() {
+  if (!running_.load()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  nodesReady_.notify_all();
+  dispatcher_.join();
+}
+
+void ReportQueue::setConsumer(EventList* events) { consumer_.store(events); }
+
+bool ReportQueue::start() {
+  std::lock_guard<std::mutex> lock(startMutex_);
+  if (running_.load()) return true;
+  try {
+    dispatcher_ = std::thread([this] { dispatchLoop(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  running_.store(true);
+  return true;
+}
+
+void ReportQueue::report(uint32_t type, uint32_t code, const char* text) {
+  if (running_.load() && enqueue(type, code, text)) return;
+  consume(type, code, text);
+}
+
+bool ReportQueue::enqueue(uint32_t type, uint32_t code, const char* text) {
+  if (text == nullptr) text = "";
+  const size_t length = std::strlen(text);
+  auto* node = static_cast<Node*>(std::malloc(sizeof(Node) + length + 1));
+  if (node == nullptr) return false;
+  node->type = type;
+  node->code = static_cast<uint8_t>(code);
+  std::memcpy(node->text(), text, length + 1);
+  bool wasEmpty = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wasEmpty = head_ == nullptr;
+    node->next = head_;
+    head_ = node;
+  }
+  if (wasEmpty) nodesReady_.notify_all();
+  return true;
+}
+
+void ReportQueue::dispatchLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    nodesReady_.wait(lock, [this] { return head_ != nullptr || stopping_; });
+    Node* node = head_;
+    if (node == nullptr) return;  // stopping with nothing left
+    head_ = node->next;
+    lock.unlock();
+    consume(node->type, node->code, node->text());
+    std::free(node);
+    lock.lock();
+  }
+}
+
+void ReportQueue::consume(uint32_t type, uint32_t code, const char* text) {
+  if (EventList* events = consumer_.load()) events->addEvent(type, code, text);
+}
+
+void reportEvent(uint32_t type, uint32_t code, const char* text) { eventSink(type, code, text); }
+
+void reportEventf(uint32_t type, uint32_t code, const char* format, ...) {
+  OwnedText buffer(static_cast<char*>(std::malloc(kFormatBufferSize)));
+  if (!buffer) return;
+  buffer.get()[0] = '\0';
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer.get(), kFormatBufferSize, format, args);
+  va_end(args);
+  eventSink(type, code, buffer.get());
+}
+
+void setEventConsumer(EventList* events) { processQueue().setConsumer(events); }
+
+void startReportQueue() { processQueue().start(); }
 
 }  // namespace risk

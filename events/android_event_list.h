@@ -1,0 +1,53 @@
+#pragma once
+// The Android event list: duplicate search, guarded delivery through JNI, and the state
+// derived from the events (risk codes, framework names, emulator codes, host text).
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "common/json.h"
+#include "common/types.h"
+#include "events/event_list.h"
+
+namespace risk {
+
+class AndroidEventList : public EventList {
+ public:
+  using EventList::EventList;
+
+  // The count followed by the host text.
+  std::string stateText() override;
+
+  // Readers for the collectors and the situation builders.
+  std::string hostText();
+  // Short names in byte order joined by "|"; empty when none.
+  std::string frameworkNames();
+  // Assigns every risk-code entry into `out`, overwriting.
+  void copyRiskCodes(StringMap& out);
+  // Sets every risk-code entry as a string member of the JSON object `out`, overwriting.
+  void copyRiskCodes(json::Value& out);
+  // A host phone-call event arrived less than five minutes ago.
+  bool callWithinFiveMinutes() const;
+  bool systemModified() const { return systemModified_.load(std::memory_order_relaxed); }
+
+ protected:
+  void onEvent(uint32_t type, uint32_t code, const char* text) override;
+  RiskEvent* findEvent(uint32_t type, uint32_t code, const char* text) override;
+  bool deliver(RiskEvent& record) override;
+
+ private:
+  void addEmulatorCode(uint32_t code);
+  void addFrameworkName(uint32_t type, uint32_t code);
+
+  // Guarded by the list lock.
+  std::string hostText_;
+  std::set<std::string> frameworkNames_;
+  std::set<int32_t> emulatorCodes_;
+  StringMap riskCodes_;
+  // Read without the lock, hence atomic.
+  std::atomic<int64_t> lastCallMs_{0};
+  std::atomic<bool> systemModified_{false};
+};
+
+}  // namespace risk

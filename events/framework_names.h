@@ -1,0 +1,11 @@
+#pragma once
+// Short names of the hooking frameworks (type 5 codes) and unpacking tools (type 6 codes 2
+// to 4) that the event list collects into its framework names.
+#include <cstdint>
+
+namespace risk {
+
+// Null for a code without a short name.
+const char* frameworkShortName(uint32_t type, uint32_t code);
+
+}  // namespace risk
