@@ -7,7 +7,13 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_program(PROTOC_C NAMES protoc-c REQUIRED)
 
-if(CMAKE_CROSSCOMPILING AND NOT ANDROID)
+option(RISK_ANDROID_JNI_HEADERS "Compile against Android's jni.h (android-libnativehelper-dev) instead of the JDK's" OFF)
+
+if(RISK_ANDROID_JNI_HEADERS)
+  # Catches the places where Android's JNI differs from OpenJDK's (e.g. the attach call).
+  find_path(RISK_JNI_INCLUDE jni.h PATHS /usr/include/android/nativehelper NO_DEFAULT_PATH REQUIRED)
+  set(JNI_INCLUDE_DIRS ${RISK_JNI_INCLUDE})
+elseif(CMAKE_CROSSCOMPILING AND NOT ANDROID)
   # Cross builds need only the JDK's headers (jni_md.h is the same on every Linux target);
   # the JVM itself runs on the build machine alone.
   find_path(RISK_JNI_INCLUDE jni.h PATHS $ENV{JAVA_HOME}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The release library for arm64 at -Os and -O2: stripped size, exported symbols, 16 KB LOAD
+# alignment. Prints the size report that the README quotes.
+source "$(dirname "$0")/../lib.sh"
+"$ROOT/scripts/install-cross.sh"
+readelf=aarch64-linux-gnu-readelf
+nm=aarch64-linux-gnu-nm
+
+check_library() {
+  local lib="$1" ok=0
+  local exported
+  exported="$($nm -D --defined-only "$lib" | awk '{print $3}' | sort | tr '\n' ' ')"
+  if [ "$exported" != "JNI_OnLoad " ]; then
+    echo "FAIL: $lib exports: $exported"; ok=1
+  fi
+  local align loads=0
+  for align in $($readelf -lW "$lib" | awk '$1 == "LOAD" { print $NF }'); do
+    loads=$((loads + 1))
+    if [ $((align)) -lt $((0x4000)) ]; then
+      echo "FAIL: $lib has a LOAD segment aligned at $align"; ok=1
+    fi
+  done
+  [ "$loads" -gt 0 ] || { echo "FAIL: $lib has no LOAD segment"; ok=1; }
+  if $readelf -SW "$lib" | grep -q '\.symtab'; then
+    echo "FAIL: $lib is not stripped"; ok=1
+  fi
+  return $ok
+}
+
+status=0
+declare -A sizes
+for config in MinSizeRel Release; do
+  dir="$ROOT/build/release-aarch64-$config"
+  BUILD_TYPE=$config configure_and_build "$dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/aarch64-linux-gnu.cmake" \
+    -DRISK_BUILD_TESTS=OFF -DRISK_BUILD_JVM_TESTS=OFF
+  lib="$(find "$dir/lib" -name 'libRAVoroRovo-*.so' | head -n1)"
+  check_library "$lib" || status=1
+  sizes[$config]="$(stat -c %s "$lib")"
+done
+
+# Code and data of a shared object (text + data + bss), without the page padding of the file.
+loaded_size() { aarch64-linux-gnu-size "$1" | awk 'NR == 2 { print $4 }'; }
+arm=/usr/lib/aarch64-linux-gnu
+echo "size report (arm64; file = stripped file bytes, loaded = text+data+bss bytes):"
+for config in MinSizeRel Release; do
+  lib="$(find "$ROOT/build/release-aarch64-$config/lib" -name 'libRAVoroRovo-*.so' | head -n1)"
+  printf '  %-34s file %8s  loaded %8s\n' "library, $config" "${sizes[$config]}" "$(loaded_size "$lib")"
+done
+for dep in libminizip.so.1 libprotobuf-c.so.1 libuuid.so.1 libz.so.1; do
+  printf '  %-34s                loaded %8s\n' "$dep" "$(loaded_size "$(readlink -f $arm/$dep)")"
+done
+if [ "${sizes[MinSizeRel]}" -gt 409600 ]; then
+  echo "note: the -Os library is above the 400 KB goal"
+fi
+if [ "$status" -eq 0 ]; then echo "1 0" >>"$RESULTS_FILE"; else echo "0 1" >>"$RESULTS_FILE"; fi
+exit "$status"
