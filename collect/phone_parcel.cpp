@@ -1,5 +1,6 @@
 #include "collect/phone_parcel.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,14 @@ void PhoneParcelParser::feedLine(const char* line) {
                 r + 13, r + 14);
   }
   result_[15] = '\0';
+}
+
+bool PhoneParcelParser::complete() const {
+  if (state_ != 2) return false;
+  for (const char* c = result_; *c != '\0'; ++c) {
+    if (!std::isxdigit(static_cast<unsigned char>(*c))) return false;
+  }
+  return true;
 }
 
 }  // namespace risk

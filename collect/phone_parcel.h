@@ -9,8 +9,9 @@ class PhoneParcelParser {
  public:
   // Offers one line of the dump (shorter lines than the text column are ignored).
   void feedLine(const char* line);
-  // True once the first two groups (4 and 8 characters) were read.
-  bool complete() const { return state_ == 2; }
+  // True once the first two groups (4 and 8 characters) were read and every character read is
+  // a hexadecimal digit (an IMEI, or a MEID): a refusal's message text is not an identifier.
+  bool complete() const;
   // The characters read so far (15 for a whole IMEI).
   std::string digits() const { return std::string(result_); }
 
