@@ -1,0 +1,88 @@
+#include "events/report_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "events/event_list.h"
+#include "events/tests/test_support.h"
+
+namespace risk {
+namespace {
+
+using test::FakeClock;
+
+// Waits (bounded) until the list holds `count` events.
+bool waitForCount(EventList& list, size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::stoul("0" + list.stateText()) < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Without a queue the consumer takes the event on the reporting thread with its whole code;
+// through the queue the code keeps its low 8 bits; with neither the event is lost.
+TEST(ReportQueueTest, FallbacksAndQueuedCodes) {
+  FakeClock clock;
+  FakeClock::set(9);
+  AndroidEventList list(nullptr);
+  {
+    ReportQueue queue;
+    queue.report(1000, 1, "before anything");
+    queue.setConsumer(&list);
+    EXPECT_EQ(list.stateText(), "0");
+
+    queue.report(1000, 300, "direct");
+    EXPECT_EQ(list.historyJson(), R"([{"code": 300, "event": 1000, "msg": "direct", "ts": 9}])");
+
+    ASSERT_TRUE(queue.start());
+    ASSERT_TRUE(queue.start());
+    queue.report(1000, 300, nullptr);
+    ASSERT_TRUE(waitForCount(list, 2));
+    queue.report(5, 256 + 50, "marker");
+  }  // the queue hands over what is left before it stops
+  EXPECT_EQ(list.historyJson(),
+            R"([{"code": 300, "event": 1000, "msg": "direct", "ts": 9}, )"
+            R"({"code": 44, "event": 1000, "msg": "", "ts": 9}, )"
+            R"({"code": 50, "event": 5, "msg": "marker", "ts": 9}])");
+  EXPECT_TRUE(list.systemModified());
+}
+
+// The process-wide path: an event reported before the SDK's initialisation has set the
+// consumer and started the queue is dropped; formatted texts are cut to 1023 bytes.
+TEST(ReportQueueTest, ProcessWideQueue) {
+  // Never destroyed, like the SDK's list: the process-wide dispatch thread outlives the test.
+  static EventList* const events = new AndroidEventList(nullptr);
+  auto& list = static_cast<AndroidEventList&>(*events);
+  reportEvent(1000, 1, "too early");
+  reportEventf(1000, 2, "too early %d", 2);
+  setEventConsumer(&list);
+  EXPECT_EQ(list.stateText(), "0");
+  startReportQueue();
+  startReportQueue();
+
+  const std::string longText(2000, 'z');
+  reportEventf(1000, 4, "%s!", longText.c_str());
+  reportEventf(6, 2, "pid %d map %s", 42, "/proc/42/mem");
+  reportEvent(3, 16, nullptr);
+
+  // The host text follows the count; it is all "z", so the count still parses.
+  ASSERT_TRUE(waitForCount(list, 3));
+  setEventConsumer(nullptr);
+  EXPECT_EQ(list.stateText(), "3" + std::string(1023, 'z'));
+  json::Value history;
+  ASSERT_TRUE(json::parse(list.historyJson(), history));
+  std::vector<std::string> texts;
+  for (const auto& item : history) texts.push_back(item["msg"]);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "pid 42 map /proc/42/mem"), texts.end());
+  EXPECT_EQ(list.frameworkNames(), "unpacker_a");
+}
+
+}  // namespace
+}  // namespace risk
