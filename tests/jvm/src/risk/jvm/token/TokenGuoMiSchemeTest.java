@@ -1,0 +1,9 @@
+package risk.jvm.token;
+
+/** The token exchange under the GuoMi scheme. */
+public class TokenGuoMiSchemeTest extends TokenExchangeChecks {
+    @Override
+    String algorithm() {
+        return "gm";
+    }
+}
