@@ -1,5 +1,8 @@
 #include "host/host_calls.h"
 
+#include <array>
+#include <utility>
+
 #include "host/host_class.h"
 #include "host/jni_local_ref.h"
 #include "host/jni_text.h"
@@ -12,25 +15,22 @@ namespace {
 constexpr const char* kTextSignature = "()Ljava/lang/String;";
 constexpr const char* kSharedStoreName = ".sf.db";
 
-StaticMethodSlot textSlots[kHostTextCount] = {
-#define RISK_TEXT_SLOT(name) StaticMethodSlot(name, kTextSignature)
-    RISK_TEXT_SLOT("f54d3eb"), RISK_TEXT_SLOT("fc98f3d"), RISK_TEXT_SLOT("f13a96a"),
-    RISK_TEXT_SLOT("f7188e1"), RISK_TEXT_SLOT("f1578e2"), RISK_TEXT_SLOT("f50e08d"),
-    RISK_TEXT_SLOT("fef56a0"), RISK_TEXT_SLOT("fa507ea"), RISK_TEXT_SLOT("f6e60da"),
-    RISK_TEXT_SLOT("fee4375"), RISK_TEXT_SLOT("f43b146"), RISK_TEXT_SLOT("fd1ba48"),
-    RISK_TEXT_SLOT("f9eb9cf"), RISK_TEXT_SLOT("f83f456"), RISK_TEXT_SLOT("f525577"),
-    RISK_TEXT_SLOT("f723eb4"), RISK_TEXT_SLOT("f9c88c1"), RISK_TEXT_SLOT("f562b64"),
-    RISK_TEXT_SLOT("f8ee83d"), RISK_TEXT_SLOT("f0ea7a1"), RISK_TEXT_SLOT("fb58283"),
-    RISK_TEXT_SLOT("f664d69"), RISK_TEXT_SLOT("fb1b846"), RISK_TEXT_SLOT("f55da6d"),
-    RISK_TEXT_SLOT("fc801c1"), RISK_TEXT_SLOT("fd7fd33"), RISK_TEXT_SLOT("f2cd759"),
-    RISK_TEXT_SLOT("f4bb4fd"), RISK_TEXT_SLOT("f4770a0"), RISK_TEXT_SLOT("ff0ff68"),
-    RISK_TEXT_SLOT("f905e9d"), RISK_TEXT_SLOT("fe53547"), RISK_TEXT_SLOT("f7404f8"),
-    RISK_TEXT_SLOT("f47add0"), RISK_TEXT_SLOT("f822f4e"), RISK_TEXT_SLOT("f85b388"),
-    RISK_TEXT_SLOT("f815fea"), RISK_TEXT_SLOT("fa7a091"), RISK_TEXT_SLOT("fbabaa8"),
-    RISK_TEXT_SLOT("f4f0bb3"), RISK_TEXT_SLOT("fb417f2"), RISK_TEXT_SLOT("f28933f"),
-    RISK_TEXT_SLOT("f88e8c0"),
-#undef RISK_TEXT_SLOT
+constexpr const char* kTextMethodNames[kHostTextCount] = {
+    "f54d3eb", "fc98f3d", "f13a96a", "f7188e1", "f1578e2", "f50e08d", "fef56a0", "fa507ea",
+    "f6e60da", "fee4375", "f43b146", "fd1ba48", "f9eb9cf", "f83f456", "f525577", "f723eb4",
+    "f9c88c1", "f562b64", "f8ee83d", "f0ea7a1", "fb58283", "f664d69", "fb1b846", "f55da6d",
+    "fc801c1", "fd7fd33", "f2cd759", "f4bb4fd", "f4770a0", "ff0ff68", "f905e9d", "fe53547",
+    "f7404f8", "f47add0", "f822f4e", "f85b388", "f815fea", "fa7a091", "fbabaa8", "f4f0bb3",
+    "fb417f2", "f28933f", "f88e8c0",
 };
+
+template <size_t... Index>
+std::array<StaticMethodSlot, kHostTextCount> makeTextSlots(std::index_sequence<Index...>) {
+  return {{StaticMethodSlot(kTextMethodNames[Index], kTextSignature)...}};
+}
+
+std::array<StaticMethodSlot, kHostTextCount> textSlots =
+    makeTextSlots(std::make_index_sequence<kHostTextCount>());
 
 StaticMethodSlot postSlot("fc7ec8a", "(Ljava/lang/String;[B)[Ljava/lang/Object;");
 StaticMethodSlot numberSlot("fa04a0b", "()I");
@@ -137,6 +137,19 @@ jobjectArray callPost(JNIEnv* env, const std::string& url, const ByteString& bod
 }
 
 }  // namespace
+
+}  // namespace risk::hostcall
+
+namespace risk {
+
+const char* hostTextMethodName(HostText method) {
+  const int index = static_cast<int>(method);
+  return index >= 0 && index < kHostTextCount ? hostcall::kTextMethodNames[index] : "";
+}
+
+}  // namespace risk
+
+namespace risk::hostcall {
 
 std::string text(JNIEnv* env, HostText method) {
   return takeText(env, callObject(env, textSlots[static_cast<int>(method)]));
