@@ -1,6 +1,12 @@
 #pragma once
-// Small named values kept across restarts in five redundant copies.
+// Small named values kept across restarts in five redundant copies: two enciphered files under
+// `baseDirectory` and host stores A, B and C. A read takes the value most copies hold.
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "common/types.h"
+#include "store/store_file.h"
 
 namespace risk {
 
@@ -11,10 +17,30 @@ class LocalStore {
   LocalStore(const LocalStore&) = delete;
   LocalStore& operator=(const LocalStore&) = delete;
 
-  // The value of the name, "" when stored nowhere.
+  // The value of the name, "" when stored nowhere. A null name gives "".
+  std::string getEntry(const char* name);
   std::string getEntry(const std::string& name);
-  // Writes the value to every copy; the empty value removes the name.
+  // Writes the value to every copy; the empty value removes the name. A null name does nothing.
+  void putEntry(const char* name, const std::string& value);
   void putEntry(const std::string& name, const std::string& value);
+
+  const std::vector<StoreFile>& files() const { return files_; }
+
+ private:
+  std::vector<std::string> candidatesLocked(const std::string& packageName,
+                                            const std::string& name);
+  void writeFilesLocked(const std::string& packageName, const std::string& name,
+                        const std::string& value);
+  void writeHostStoresLocked(const std::string& packageName, const std::string& name,
+                             const std::string& value);
+
+  std::vector<StoreFile> files_;
+  StringMap cache_;  // package name "-" entry name -> last value read or written
+  std::mutex mutex_;
 };
+
+// The value held by the most candidates, the empty ones left out; ties go to the one that
+// sorts first byte-wise. "" when every candidate is empty.
+std::string voteOnCandidates(const std::vector<std::string>& candidates);
 
 }  // namespace risk

@@ -1,0 +1,52 @@
+#pragma once
+// A host bridge whose three stores live in memory, optionally mirrored to a file so that a
+// later process sees them. Counts the store calls it receives.
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "host/host_bridge.h"
+
+namespace risk::testing {
+
+class FakeHostBridge : public HostBridge {
+ public:
+  // With a path, the stores are loaded from it now and rewritten to it after every change.
+  explicit FakeHostBridge(std::string persistencePath = {});
+
+  std::string text(HostText) override { return {}; }
+  int32_t number() override { return 0; }
+  std::unique_ptr<PostReply> post(const std::string&, const ByteString&) override { return nullptr; }
+  void deliverEvent(const std::string&, int32_t, int32_t, const std::string&) override {}
+  void deliverSituation(const std::string&, const std::string&) override {}
+
+  void storeWrite(HostStore store, const std::string& name, const std::string& value) override;
+  void storeRemove(HostStore store, const std::string& name) override;
+  std::string storeRead(HostStore store, const std::string& name) override;
+
+  // Direct access for arranging and inspecting copies; not counted.
+  void set(HostStore store, const std::string& name, const std::string& value);
+  std::map<std::string, std::string> contents(HostStore store);
+  void clearAll();
+
+  struct Calls {
+    int reads = 0;
+    int writes = 0;
+    int removes = 0;
+  };
+  Calls calls(HostStore store);
+  Calls totalCalls();
+
+ private:
+  static size_t index(HostStore store) { return static_cast<size_t>(store); }
+  void persistLocked();
+  void loadLocked();
+
+  std::string persistencePath_;
+  std::mutex mutex_;
+  std::array<std::map<std::string, std::string>, 3> stores_;
+  std::array<Calls, 3> calls_{};
+};
+
+}  // namespace risk::testing
