@@ -130,6 +130,11 @@ TEST(ReadTokenResponseBadInputTest, UnknownFieldsAndUnknownStatusValues) {
   EXPECT_EQ(readTokenResponse(
                 head + ByteString("\x18\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11)).code,
             -1006);
+  // A negative type lies outside the C enumeration's range; it is read as a plain int32.
+  const ByteString negativeType =
+      ByteString("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x12", 12) +
+      static_cast<char>(payload.size()) + payload + ByteString("\x18\x00", 2);
+  EXPECT_EQ(readTokenResponse(negativeType).code, -1006);
 }
 
 TEST(ReadTokenResponseBadInputTest, LargeTokenIsReadWhole) {
