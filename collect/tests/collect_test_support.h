@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/types.h"
 #include "core/risk_app.h"
@@ -33,7 +35,12 @@ class ScriptedHost : public HostBridge {
     return calls_[method];
   }
 
+  // Each call takes this long, as a JNI attach and call would.
+  void setLatency(std::chrono::microseconds latency) { latency_ = latency; }
+
   std::string text(HostText method) override {
+    const auto latency = latency_.load();
+    if (latency.count() > 0) std::this_thread::sleep_for(latency);
     std::lock_guard<std::mutex> lock(mutex_);
     ++calls_[method];
     auto found = answers_.find(method);
@@ -51,6 +58,7 @@ class ScriptedHost : public HostBridge {
   std::mutex mutex_;
   std::map<HostText, std::string> answers_;
   std::map<HostText, int> calls_;
+  std::atomic<std::chrono::microseconds> latency_{std::chrono::microseconds(0)};
 };
 
 // An SDK with the Android event list and process values kept in memory.
