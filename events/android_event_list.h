@@ -15,6 +15,7 @@ namespace risk {
 class AndroidEventList : public EventList {
  public:
   using EventList::EventList;
+  ~AndroidEventList() override { waitForFlush(); }
 
   // The count followed by the host text.
   std::string stateText() override;

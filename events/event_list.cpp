@@ -12,7 +12,9 @@ namespace risk {
 
 EventList::EventList(RiskSdk* owner) : owner_(owner) {}
 
-EventList::~EventList() {
+EventList::~EventList() { waitForFlush(); }
+
+void EventList::waitForFlush() {
   if (flushThread_.joinable()) flushThread_.join();
 }
 

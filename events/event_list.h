@@ -41,6 +41,8 @@ class EventList {
   EventList& operator=(const EventList&) = delete;
 
  protected:
+  // Joins the flush thread, if any. Every destructor that a flush could reach calls it first.
+  void waitForFlush();
   // The i-th oldest held event; i < count_. Caller holds the lock.
   RiskEvent& heldEvent(uint32_t i);
   uint32_t heldCount() const { return count_; }

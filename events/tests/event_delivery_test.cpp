@@ -48,6 +48,7 @@ TEST(EventDeliveryTest, FlushesOnceThenDeliversAsEventsArrive) {
 class OfferCountingList : public AndroidEventList {
  public:
   using AndroidEventList::AndroidEventList;
+  ~OfferCountingList() override { waitForFlush(); }
   int offers() const { return offers_.load(); }
   bool waitForOffers(int count) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
