@@ -1,5 +1,6 @@
 // A writer process killed at random moments never loses an acknowledged value and never
 // leaves a torn store file.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,21 @@ Child spawn(const std::vector<std::string>& arguments) {
     return {};
   }
   return {pid, fds[0]};
+}
+
+// Reads the child's output until it holds a whole line or `timeout` passed; false on timeout.
+bool awaitLine(Child& child, std::string& output, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (output.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{child.output, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[256];
+    const ssize_t n = ::read(child.output, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
 }
 
 // Reads the child's output to its end and reaps it; returns the wait status.
@@ -116,11 +132,13 @@ TEST_F(DurabilityTest, KilledWriterLosesNoAcknowledgedValue) {
     arguments.push_back(std::to_string(nextRound));
     Child writer = spawn(arguments);
     ASSERT_GE(writer.pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
-    ::kill(writer.pid, SIGKILL);
+    // Kill at a random moment once the writer is under way, however slowly it starts.
     std::string output;
+    const bool started = awaitLine(writer, output, std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    ::kill(writer.pid, SIGKILL);
     const int status = finish(writer, output);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself: " << status;
+    ASSERT_TRUE(started && WIFSIGNALED(status)) << "writer did not run: " << status;
 
     std::istringstream acks(output);
     for (long round; acks >> round; nextRound = round + 1) {
