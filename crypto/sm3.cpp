@@ -48,33 +48,33 @@ inline uint32_t ggHigh(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y 
   SM3_ROUND((j) + 2, ff, gg, c, d, a, b, g, h, e, f);       \
   SM3_ROUND((j) + 3, ff, gg, b, c, d, a, f, g, h, e)
 
+// W[j] for j >= 16, expanded just before the rounds that first need them (W'[j] reads W[j + 4]);
+// this keeps the compiler from vectorising the serial recurrence into store-forwarding stalls.
+#define SM3_EXPAND(j) \
+  w[j] = p1(w[(j) - 16] ^ w[(j) - 9] ^ rotl32(w[(j) - 3], 15)) ^ rotl32(w[(j) - 13], 7) ^ w[(j) - 6]
+#define SM3_EXPAND_FOUR(j) SM3_EXPAND(j); SM3_EXPAND((j) + 1); SM3_EXPAND((j) + 2); SM3_EXPAND((j) + 3)
+
 void sm3Compress(uint32_t state[8], const uint8_t* block) {
   uint32_t w[68];
   for (int j = 0; j < 16; ++j) w[j] = loadBig32(block + 4 * j);
-  for (int j = 16; j < 68; ++j) {
-    w[j] = p1(w[j - 16] ^ w[j - 9] ^ rotl32(w[j - 3], 15)) ^ rotl32(w[j - 13], 7) ^ w[j - 6];
-  }
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   SM3_FOUR_ROUNDS(0, ffLow, ggLow);
   SM3_FOUR_ROUNDS(4, ffLow, ggLow);
   SM3_FOUR_ROUNDS(8, ffLow, ggLow);
+  SM3_EXPAND_FOUR(16);
   SM3_FOUR_ROUNDS(12, ffLow, ggLow);
   for (int j = 16; j < 64; j += 4) {
+    SM3_EXPAND_FOUR(j + 4);
     SM3_FOUR_ROUNDS(j, ffHigh, ggHigh);
   }
-  state[0] ^= a;
-  state[1] ^= b;
-  state[2] ^= c;
-  state[3] ^= d;
-  state[4] ^= e;
-  state[5] ^= f;
-  state[6] ^= g;
-  state[7] ^= h;
+  state[0] ^= a; state[1] ^= b; state[2] ^= c; state[3] ^= d;
+  state[4] ^= e; state[5] ^= f; state[6] ^= g; state[7] ^= h;
 }
-
 #undef SM3_FOUR_ROUNDS
 #undef SM3_ROUND
+#undef SM3_EXPAND_FOUR
+#undef SM3_EXPAND
 
 }  // namespace
 

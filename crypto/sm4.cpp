@@ -70,12 +70,22 @@ void sm4Block(const Sm4KeySchedule& schedule, const uint8_t input[16], uint8_t o
   uint32_t x0 = loadBig32(input), x1 = loadBig32(input + 4);
   uint32_t x2 = loadBig32(input + 8), x3 = loadBig32(input + 12);
   const uint32_t* rk = schedule.roundKeys;
-  for (int i = 0; i < 32; i += 4) {
-    x0 ^= roundTransform(x1 ^ x2 ^ x3 ^ rk[i]);
-    x1 ^= roundTransform(x2 ^ x3 ^ x0 ^ rk[i + 1]);
-    x2 ^= roundTransform(x3 ^ x0 ^ x1 ^ rk[i + 2]);
-    x3 ^= roundTransform(x0 ^ x1 ^ x2 ^ rk[i + 3]);
-  }
+  // Unrolled in full: the rounds form one dependency chain, and straight-line code lets the
+  // processor start on the next block sooner.
+#define SM4_FOUR_ROUNDS(i)                               \
+  x0 ^= roundTransform(x1 ^ x2 ^ x3 ^ rk[i]);            \
+  x1 ^= roundTransform(x2 ^ x3 ^ x0 ^ rk[(i) + 1]);      \
+  x2 ^= roundTransform(x3 ^ x0 ^ x1 ^ rk[(i) + 2]);      \
+  x3 ^= roundTransform(x0 ^ x1 ^ x2 ^ rk[(i) + 3])
+  SM4_FOUR_ROUNDS(0);
+  SM4_FOUR_ROUNDS(4);
+  SM4_FOUR_ROUNDS(8);
+  SM4_FOUR_ROUNDS(12);
+  SM4_FOUR_ROUNDS(16);
+  SM4_FOUR_ROUNDS(20);
+  SM4_FOUR_ROUNDS(24);
+  SM4_FOUR_ROUNDS(28);
+#undef SM4_FOUR_ROUNDS
   // Reverse transform R: the last four words in reverse order.
   storeBig32(output, x3);
   storeBig32(output + 4, x2);
