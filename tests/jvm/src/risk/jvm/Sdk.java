@@ -14,9 +14,14 @@ public final class Sdk {
     }
 
     /** The handle, created on first use with a default {@link Context}; 0 when creation failed. */
-    public static synchronized long handle() {
+    public static long handle() {
+        return handle(new Context());
+    }
+
+    /** The handle, created on first use with the given context; later calls ignore the context. */
+    public static synchronized long handle(Context context) {
         if (handle == 0) {
-            handle = d.e30eee1(new Context());
+            handle = d.e30eee1(context);
         }
         return handle;
     }
