@@ -47,6 +47,8 @@ off_t lseek(int fd, off_t offset, int whence) {
 
 int close(int fd) { return static_cast<int>(call(SYS_close, fd)); }
 
+int fcntl(int fd, int command, long argument) { return static_cast<int>(call(SYS_fcntl, fd, command, argument)); }
+
 int stat(const char* path, struct stat* result) {
   return static_cast<int>(call(SYS_newfstatat, AT_FDCWD, pointer(path), pointer(result), 0));
 }

@@ -19,6 +19,7 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
 ssize_t write(int fd, const void* buffer, size_t count);
 off_t lseek(int fd, off_t offset, int whence);
 int close(int fd);
+int fcntl(int fd, int command, long argument = 0);
 int stat(const char* path, struct stat* result);
 int lstat(const char* path, struct stat* result);
 int fstat(int fd, struct stat* result);
