@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the library, the reference risk server and the demo host, starts the
 # server on loopback, lets the demo host ask for a device token, and stops the server.
+# `run.sh bench` measures the cached token native against a trivial one instead.
+mode="${1:-demo}"
 source "$(dirname "$0")/lib.sh"
 
 ensure_packages build-essential cmake pkg-config \
@@ -47,6 +49,10 @@ fi
 log "risk server at $url"
 
 status=0
+if [ "$mode" = bench ]; then
+  timeout 300 "$BUILD/tools/demo/risk-demo" "$url" "$work/data" riskdemo.TokenBench 2>"$work/demo.err" || status=$?
+  exit "$status"
+fi
 timeout 60 "$BUILD/tools/demo/risk-demo" "$url" "$work/data" >"$work/demo.out" 2>"$work/demo.err" || status=$?
 cat "$work/demo.out"
 if [ "$status" -ne 0 ]; then

@@ -80,6 +80,24 @@ void BM_DeflateOfThePayload(benchmark::State& state) {
   state.counters["payload_bytes"] = static_cast<double>(payload.size());
 }
 
+// The token flow's share of a cached call: memory and stored record, event state, decision.
+void BM_CachedObtainToken(benchmark::State& state) {
+  BenchSdk sdk;
+  FakeApp app("bench-app-key", &sdk);
+  auto scheme = makeCipherScheme(true, app.appKey());
+  ByteString reply = enciphered(*scheme, responseEnvelope(1002, tokenReply("bench-token"), 0))->body;
+  sdk.respondWith([reply](const PostedRequest&) {
+    auto answer = std::make_unique<PostReply>();
+    answer->body = reply;
+    return answer;
+  });
+  StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
+  obtainToken(app, parameters, false);
+  for (auto _ : state) benchmark::DoNotOptimize(obtainToken(app, parameters, false));
+  if (sdk.postCount() != 1) state.SkipWithError("the cached call asked the server");
+}
+
+BENCHMARK(BM_CachedObtainToken);
 BENCHMARK(BM_FullRequestLegacy);
 BENCHMARK(BM_FullRequestGuoMi);
 BENCHMARK(BM_DeflateOfThePayload);
