@@ -14,7 +14,8 @@ namespace risk {
 
 AndroidRiskSdk::AndroidRiskSdk() = default;
 
-AndroidRiskSdk::~AndroidRiskSdk() { stopping_.store(true); }
+// Reports in progress read the store: they end before it goes.
+AndroidRiskSdk::~AndroidRiskSdk() { stopReports(); }
 
 RiskApp* AndroidRiskSdk::createApp(const std::string& appKey) { return new AndroidRiskApp(appKey, this); }
 

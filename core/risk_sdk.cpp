@@ -31,15 +31,24 @@ void RiskSdk::setUp() {
 }
 
 RiskSdk::~RiskSdk() {
-  stopping_.store(true);
+  stopReports();
   std::map<std::string, std::unique_ptr<RiskApp>> contexts;
   {
     std::lock_guard<std::mutex> lock(appsMutex_);
     contexts.swap(apps_);
   }
-  // Report threads call into their contexts: stop them while the contexts are whole.
-  for (auto& entry : contexts) entry.second->stopReports();
   // The event list is never freed: the report queue's thread may still deliver to it.
+}
+
+void RiskSdk::stopReports() {
+  stopping_.store(true);
+  std::vector<RiskApp*> contexts;
+  {
+    std::lock_guard<std::mutex> lock(appsMutex_);
+    for (auto& entry : apps_) contexts.push_back(entry.second.get());
+  }
+  // Out of the lock: a report being made may still look an app up.
+  for (RiskApp* app : contexts) app->stopReports();
 }
 
 std::string RiskSdk::getValue(const std::string& name) { return loadValue(name); }
@@ -55,6 +64,7 @@ std::unique_ptr<PostReply> RiskSdk::postRequest(const std::string&, const ByteSt
 RiskApp* RiskSdk::findApp(const std::string& appKey) {
   if (stopping_.load()) return nullptr;
   std::lock_guard<std::mutex> lock(appsMutex_);
+  if (stopping_.load()) return nullptr;  // stopping began while this call waited
   auto found = apps_.find(appKey);
   if (found != apps_.end()) return found->second.get();
   std::unique_ptr<RiskApp> app(createApp(appKey));

@@ -54,6 +54,10 @@ class RiskSdk {
   std::string sdkVersion;
 
  protected:
+  // Sets `stopping` and ends every context's report threads; a subclass whose members those
+  // threads use calls it first in its destructor.
+  void stopReports();
+
   std::atomic<bool> stopping_{false};
 
  private:

@@ -207,3 +207,49 @@ TEST(AndroidSdk, InitialisationWithoutAnEnvironmentFails) {
 
 }  // namespace
 }  // namespace risk
+
+namespace risk {
+namespace {
+
+// A report that reads a stored value after a while, so that it is still running when the SDK goes.
+class SlowReportApp : public AndroidRiskApp {
+ public:
+  using AndroidRiskApp::AndroidRiskApp;
+  ~SlowReportApp() override { stopReports(); }
+  void reportSituation(std::unique_ptr<StringMap>) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      started = true;
+    }
+    startedSignal.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    getAppValue("Scene");
+    finished->store(true);
+  }
+  std::mutex mutex;
+  std::condition_variable startedSignal;
+  bool started = false;
+  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+};
+
+class SlowReportSdk : public AndroidRiskSdk {
+ public:
+  RiskApp* createApp(const std::string& appKey) override { return new SlowReportApp(appKey, this); }
+};
+
+TEST(AndroidSdk, DestructionWaitsForAReportInProgress) {
+  FakeHostBridge host;
+  auto sdk = std::make_unique<SlowReportSdk>();
+  auto* app = static_cast<SlowReportApp*>(sdk->findApp("k"));
+  auto finished = app->finished;
+  app->scheduleReport(-1, {});
+  {
+    std::unique_lock<std::mutex> lock(app->mutex);
+    ASSERT_TRUE(app->startedSignal.wait_for(lock, std::chrono::seconds(3), [&] { return app->started; }));
+  }
+  sdk.reset();
+  EXPECT_TRUE(finished->load());
+}
+
+}  // namespace
+}  // namespace risk
