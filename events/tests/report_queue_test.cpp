@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,16 +56,17 @@ TEST(ReportQueueTest, FallbacksAndQueuedCodes) {
   EXPECT_TRUE(list.systemModified());
 }
 
-// The process-wide path: an event reported before the SDK's initialisation has set the
+// The process-wide path, in a fresh process of its own (the queue and the consumer live as
+// long as the process): an event reported before the SDK's initialisation has set the
 // consumer and started the queue is dropped; formatted texts are cut to 1023 bytes.
-TEST(ReportQueueTest, ProcessWideQueue) {
-  // Never destroyed, like the SDK's list: the process-wide dispatch thread outlives the test.
-  static EventList* const events = new AndroidEventList(nullptr);
-  auto& list = static_cast<AndroidEventList&>(*events);
+std::string processWideProblems() {
+  // Never destroyed, like the SDK's list: the process-wide dispatch thread outlives it.
+  auto* list = new AndroidEventList(nullptr);
+  std::string problems;
   reportEvent(1000, 1, "too early");
   reportEventf(1000, 2, "too early %d", 2);
-  setEventConsumer(&list);
-  EXPECT_EQ(list.stateText(), "0");
+  setEventConsumer(list);
+  if (list->stateText() != "0") problems += " early events kept;";
   startReportQueue();
   startReportQueue();
 
@@ -71,17 +74,30 @@ TEST(ReportQueueTest, ProcessWideQueue) {
   reportEventf(1000, 4, "%s!", longText.c_str());
   reportEventf(6, 2, "pid %d map %s", 42, "/proc/42/mem");
   reportEvent(3, 16, nullptr);
-
   // The host text follows the count; it is all "z", so the count still parses.
-  ASSERT_TRUE(waitForCount(list, 3));
-  setEventConsumer(nullptr);
-  EXPECT_EQ(list.stateText(), "3" + std::string(1023, 'z'));
+  if (!waitForCount(*list, 3)) problems += " events missing: " + list->stateText().substr(0, 8) + ";";
+  if (list->stateText() != "3" + std::string(1023, 'z')) problems += " host text not cut to 1023;";
   json::Value history;
-  ASSERT_TRUE(json::parse(list.historyJson(), history));
   std::vector<std::string> texts;
-  for (const auto& item : history) texts.push_back(item["msg"]);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "pid 42 map /proc/42/mem"), texts.end());
-  EXPECT_EQ(list.frameworkNames(), "unpacker_a");
+  if (json::parse(list->historyJson(), history)) {
+    for (const auto& item : history) texts.push_back(item["msg"]);
+  }
+  if (std::find(texts.begin(), texts.end(), "pid 42 map /proc/42/mem") == texts.end()) {
+    problems += " formatted text missing;";
+  }
+  if (list->frameworkNames() != "unpacker_a") problems += " framework names " + list->frameworkNames() + ";";
+  return problems.empty() ? "ok" : problems;
+}
+
+TEST(ReportQueueDeathTest, ProcessWideQueue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::fprintf(stderr, "process-wide: %s\n", processWideProblems().c_str());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "process-wide: ok");
 }
 
 }  // namespace
