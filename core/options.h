@@ -16,7 +16,7 @@ std::string readSetting(const StringMap& parameters, const std::string& key,
 // Boolean rule: trimmed, lower-cased "true" (and "clear" when `acceptClear`); absent is false.
 bool readBooleanSetting(const StringMap& parameters, const std::string& key, bool acceptClear);
 
-// Number rule: C atoi of the text.
+// Number rule: C atoi of the text; out-of-range values saturate instead of being undefined.
 int readNumberText(const std::string& text);
 
 // "KEY_URL": default base + "/udid/m1"; scheme-and-host only values get "/udid/m1" appended.
