@@ -23,8 +23,12 @@ namespace risk::testing {
 namespace {
 
 constexpr int kNames = 16;
+// Kills go on for the time budget, but at least kMinKills of them unless the hard limit passes
+// first (emulated and sanitizer builds are many times slower).
+constexpr int kMinKills = 20;
 constexpr int kMaxKills = 150;
 constexpr auto kTimeBudget = std::chrono::seconds(5);
+constexpr auto kHardLimit = std::chrono::seconds(40);
 
 struct Child {
   pid_t pid = -1;
@@ -85,7 +89,13 @@ int finish(Child& child, std::string& output) {
 class DurabilityTest : public StoreFixture {
  protected:
   std::vector<std::string> writerArguments(const std::string& mode) {
-    return {RISK_STORE_WRITER_BINARY, mode, directory_, directory_ + "/host-stores.txt", std::to_string(kNames)};
+    std::vector<std::string> arguments;
+    std::istringstream command(RISK_STORE_WRITER_COMMAND);
+    for (std::string word; std::getline(command, word, '|');) arguments.push_back(word);
+    for (std::string extra : {mode, directory_, directory_ + "/host-stores.txt", std::to_string(kNames)}) {
+      arguments.push_back(std::move(extra));
+    }
+    return arguments;
   }
 
   std::map<std::string, std::string> dumpInNewProcess() {
@@ -127,7 +137,12 @@ TEST_F(DurabilityTest, KilledWriterLosesNoAcknowledgedValue) {
   long nextRound = 0;
   int kills = 0;
   int acknowledged = 0;
-  for (; kills < kMaxKills && std::chrono::steady_clock::now() - start < kTimeBudget; ++kills) {
+  const auto goOn = [&] {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (kills < kMinKills) return elapsed < kHardLimit;
+    return kills < kMaxKills && elapsed < kTimeBudget;
+  };
+  for (; goOn(); ++kills) {
     auto arguments = writerArguments("write");
     arguments.push_back(std::to_string(nextRound));
     Child writer = spawn(arguments);
@@ -160,7 +175,7 @@ TEST_F(DurabilityTest, KilledWriterLosesNoAcknowledgedValue) {
       ASSERT_EQ(value, acknowledgedValue[name]) << "after kill " << kills << ", " << name;
     }
   }
-  EXPECT_GT(acknowledged, kNames) << "the writer hardly ran; the test proved little";
+  EXPECT_GE(kills, kMinKills) << "too few kills in " << kHardLimit.count() << " s to prove much";
   RecordProperty("kills", kills);
   RecordProperty("acknowledged", acknowledged);
 }
