@@ -64,6 +64,7 @@ class ScriptedHost : public HostBridge {
 // An SDK with the Android event list and process values kept in memory.
 class MemorySdk : public RiskSdk {
  public:
+  ~MemorySdk() override { delete events(); }  // the SDK itself never frees its list
   EventList* createEventList() override { return new AndroidEventList(this); }
   std::string loadValue(const std::string& name) override {
     std::lock_guard<std::mutex> lock(mutex_);
