@@ -3,6 +3,7 @@
 
 namespace risk {
 
+// The 64-bit length is checked before it narrows to size_t (32 bits on some targets).
 ByteString AES_ECB_Encrypt_pkcs7padding(const uint8_t* key, uint64_t keyLength,
                                         const ByteString& input) {
   AesKeySchedule schedule;
