@@ -55,14 +55,10 @@ TokenRecord waitForOutcome(RiskApp& app, const StringMap& parameters) {
 // they see it released.
 TokenRecord giveUp(RiskApp& app) {
   LOGW("fail to create network thread, notify other waiting threads");
-  TokenRecord current;
-  {
-    std::lock_guard<std::mutex> lock(app.tokenMutex);
-    app.requestInFlight.store(false);
-    current = app.currentToken;
-  }
+  std::lock_guard<std::mutex> lock(app.tokenMutex);
+  app.requestInFlight.store(false);
   app.tokenSignal.notify_all();
-  return current;
+  return app.currentToken;
 }
 
 }  // namespace

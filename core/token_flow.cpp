@@ -161,14 +161,13 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   return received;
 }
 
-// Stores the outcome and ends the request. The flag is cleared under the token lock, so a
-// waiter cannot miss the signal between its check and its wait.
+// Stores the outcome and ends the request. The flag is cleared and the waiters woken under the
+// token lock: a waiter cannot miss the signal between its check and its wait, and once a caller
+// holds the lock after the flag cleared, this thread no longer touches the app.
 void publishOutcome(RiskApp& app, TokenRecord outcome) {
-  {
-    std::lock_guard<std::mutex> lock(app.tokenMutex);
-    app.currentToken = std::move(outcome);
-    app.requestInFlight.store(false);
-  }
+  std::lock_guard<std::mutex> lock(app.tokenMutex);
+  app.currentToken = std::move(outcome);
+  app.requestInFlight.store(false);
   app.tokenSignal.notify_all();
 }
 

@@ -33,6 +33,7 @@ int64_t elapsedMs(steady_clock::time_point since) {
 // Waits (bounded) until the app's request has ended, so that a test leaves no thread behind.
 void awaitIdle(RiskApp& app) {
   for (int i = 0; i < 400 && app.requestInFlight.load(); ++i) std::this_thread::sleep_for(milliseconds(25));
+  std::lock_guard<std::mutex> lock(app.tokenMutex);  // the network thread has let go of the app
   ASSERT_FALSE(app.requestInFlight.load());
 }
 
