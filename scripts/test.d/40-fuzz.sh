@@ -3,7 +3,7 @@
 # seed corpus (<folder>/fuzz/corpus/<fuzzer>/ or <folder>/fuzz/corpus/). Any crash, leak,
 # sanitizer report or timeout fails the stage. FUZZ_SECONDS sets the time per fuzzer.
 source "$(dirname "$0")/../lib.sh"
-ensure_packages clang-14
+ensure_packages clang-14 libclang-rt-14-dev  # the fuzzer and sanitizer runtimes are only recommended
 
 FUZZ_DIR="$ROOT/build/fuzz"
 FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
