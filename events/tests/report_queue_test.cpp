@@ -89,8 +89,9 @@ std::string processWideProblems() {
   return problems.empty() ? "ok" : problems;
 }
 
+// The child is forked (not re-executed, which an emulated cross build cannot do); this
+// binary's other tests never touch the process-wide queue, so the child starts clean.
 TEST(ReportQueueDeathTest, ProcessWideQueue) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         std::fprintf(stderr, "process-wide: %s\n", processWideProblems().c_str());
