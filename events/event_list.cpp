@@ -75,7 +75,13 @@ void EventList::enableDelivery() {
 // Called under the write lock: the flush thread waits for it to be released.
 bool EventList::startFlushThread() {
   try {
-    flushThread_ = std::thread([this] { flushPending(); });
+    flushThread_ = std::thread([this] {
+      try {
+        flushPending();
+      } catch (...) {
+        // Out of memory while delivering: what is left waits for its next occurrence.
+      }
+    });
     return true;
   } catch (const std::system_error&) {
     return false;

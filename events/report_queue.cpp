@@ -103,7 +103,13 @@ void ReportQueue::dispatchLoop() {
 }
 
 void ReportQueue::consume(uint32_t type, uint32_t code, const char* text) {
-  if (EventList* events = consumer_.load()) events->addEvent(type, code, text);
+  EventList* events = consumer_.load();
+  if (events == nullptr) return;
+  try {
+    events->addEvent(type, code, text);
+  } catch (...) {
+    // Out of memory in the list: this event is lost, the reporting or dispatch thread lives on.
+  }
 }
 
 void reportEvent(uint32_t type, uint32_t code, const char* text) { eventSink(type, code, text); }
