@@ -2,8 +2,11 @@
 # Installs what building and testing need (Debian packages), idempotently.
 source "$(dirname "$0")/lib.sh"
 
+# The library's build and runtime dependencies.
 ensure_packages build-essential cmake pkg-config git \
   zlib1g-dev libminizip-dev libprotobuf-c-dev protobuf-c-compiler uuid-dev nlohmann-json3-dev \
-  openjdk-17-jdk-headless libgtest-dev libgmock-dev libbenchmark-dev \
-  junit4 libhamcrest-java
+  openjdk-17-jdk-headless
+# Tests, the reference server and the demo host (never linked into the library).
+ensure_packages libgtest-dev libgmock-dev libbenchmark-dev libssl-dev python3 \
+  junit4 libhamcrest-java protobuf-compiler libprotobuf-java libbcprov-java
 upgrade_zlib
