@@ -29,7 +29,7 @@ std::string quoted(const std::string& argument) {
 }
 
 CommandResult runReader(const std::vector<std::string>& arguments) {
-  std::string command = "python3 " + quoted(RISK_STORE_READER_SCRIPT);
+  std::string command = quoted(RISK_PYTHON3) + " " + quoted(RISK_STORE_READER_SCRIPT);
   for (const auto& argument : arguments) command += " " + quoted(argument);
   CommandResult result;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
