@@ -97,9 +97,18 @@ void BM_CachedObtainToken(benchmark::State& state) {
   if (sdk.postCount() != 1) state.SkipWithError("the cached call asked the server");
 }
 
+// The container's share of a request: its archive around the same payload.
+void BM_PackContainerOfThePayload(benchmark::State& state) {
+  BenchSdk sdk;
+  FakeApp app("bench-app-key", &sdk);
+  ByteString payload = buildPayload(app, "previous-token", {});
+  for (auto _ : state) benchmark::DoNotOptimize(packContainer(payload));
+}
+
 BENCHMARK(BM_CachedObtainToken);
 BENCHMARK(BM_FullRequestLegacy);
 BENCHMARK(BM_FullRequestGuoMi);
+BENCHMARK(BM_PackContainerOfThePayload);
 BENCHMARK(BM_DeflateOfThePayload);
 
 }  // namespace
