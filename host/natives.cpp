@@ -189,7 +189,12 @@ jlong createSdk(JNIEnv* env, jclass, jobject context) {
   return guarded<jlong>(0, [&]() -> jlong {
     auto sdk = std::make_unique<AndroidRiskSdk>();
     sdk->setUp();
-    if (!sdk->initAndroid(env, context)) return 0;  // initAndroid tells why
+    if (!sdk->initAndroid(env, context)) {  // initAndroid tells why
+      // The discarded object's event list never became the event consumer, and the SDK's
+      // destructor leaves event lists alone: without this each failed creation leaks one.
+      delete sdk->events();
+      return 0;
+    }
     return rememberSdkHandle(sdk.release());
   });
 }
