@@ -54,8 +54,8 @@ class RiskSdk {
   std::string sdkVersion;
 
  protected:
-  // Sets `stopping` and ends every context's report threads; a subclass whose members those
-  // threads use calls it first in its destructor.
+  // Sets `stopping` and ends every context's report threads. Reports call virtual operations,
+  // so the most derived class calls it first in its destructor.
   void stopReports();
 
   std::atomic<bool> stopping_{false};

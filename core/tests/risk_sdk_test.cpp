@@ -234,6 +234,8 @@ class SlowReportApp : public AndroidRiskApp {
 
 class SlowReportSdk : public AndroidRiskSdk {
  public:
+  // Reports call the SDK's virtual operations: they end before any part of it is torn down.
+  ~SlowReportSdk() override { stopReports(); }
   RiskApp* createApp(const std::string& appKey) override { return new SlowReportApp(appKey, this); }
 };
 
