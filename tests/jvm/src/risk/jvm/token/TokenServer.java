@@ -9,6 +9,7 @@ import java.io.UncheckedIOException;
 import java.net.HttpURLConnection;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -43,6 +44,10 @@ public final class TokenServer implements AutoCloseable {
     }
 
     public static TokenServer start() throws IOException {
+        if (!Files.isExecutable(launcher())) {
+            throw new IOException("no risk server launcher at " + launcher()
+                    + " (tools/ is skipped without protobuf-compiler, libprotobuf-java and libbcprov-java)");
+        }
         Process process = new ProcessBuilder(launcher().toString(), "--port", "0")
                 .redirectErrorStream(true).start();
         process.getOutputStream().close();
