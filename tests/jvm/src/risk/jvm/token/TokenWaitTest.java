@@ -28,7 +28,6 @@ public class TokenWaitTest {
         server = TokenServer.start();
         // The host's own read timeout must outlast the slow server.
         Host.answer("fc7ec8a", args -> TokenServer.post((String) args[0], (byte[]) args[1], 20000));
-        server.behave("mode=delay&ms=" + SERVER_DELAY_MS, -1);
     }
 
     @AfterClass
@@ -46,8 +45,11 @@ public class TokenWaitTest {
         }
     }
 
-    private static Outcome ask(String app, String delay) {
+    private static Outcome ask(String app, String delay, boolean refresh) {
         List<String> pairs = new ArrayList<>(List.of("KEY_URL", server.baseUrl()));
+        if (refresh) {
+            pairs.addAll(List.of("PRIVATE_CLEAR_TOKEN", "true"));
+        }
         if (delay != null) {
             pairs.addAll(List.of("KEY_DELAY_MS_TIME", delay));
         }
@@ -56,32 +58,41 @@ public class TokenWaitTest {
         return new Outcome(TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started), token);
     }
 
-    // Every row has its own app, and all rows run at once against the 8 s server.
+    // Every row has its own app, and all rows run at once against the 8 s server. A first, quick
+    // token per app takes the collect off the measured calls' own threads.
     @Test
     public void delaySettingBoundsTheWaitAndALateTokenServesTheNextCall() throws Exception {
         Object[][] cases = {
-            // delay, least wait, most wait, gets the server token
-            {null, 5000L, 7000L, false},
-            {"0", 5000L, 7000L, false},
-            {"-5", 5000L, 7000L, false},
-            {"later", 5000L, 7000L, false},
-            {"250", 250L, 2000L, false},
+            // delay, least wait, most wait, gets the new token (else the earlier one, after the timeout)
+            {null, 5000L, 6500L, false},
+            {"0", 5000L, 6500L, false},
+            {"-5", 5000L, 6500L, false},
+            {"later", 5000L, 6500L, false},
+            {"250", 250L, 1500L, false},
             {"100000", SERVER_DELAY_MS, 15000L, true},
         };
+        String[] earlier = new String[cases.length];
+        for (int i = 0; i < cases.length; i++) {
+            earlier[i] = ask("wait-" + i, null, false).token;
+            assertFalse(earlier[i], earlier[i].contains("!"));
+        }
+        server.behave("mode=delay&ms=" + SERVER_DELAY_MS, -1);
         ExecutorService callers = Executors.newFixedThreadPool(cases.length);
         try {
             List<Future<Outcome>> outcomes = new ArrayList<>();
             for (int i = 0; i < cases.length; i++) {
                 String app = "wait-" + i;
                 String delay = (String) cases[i][0];
-                outcomes.add(callers.submit(() -> ask(app, delay)));
+                outcomes.add(callers.submit(() -> ask(app, delay, true)));
             }
             for (int i = 0; i < cases.length; i++) {
                 Outcome outcome = outcomes.get(i).get(60, TimeUnit.SECONDS);
                 String row = cases[i][0] + " waited " + outcome.waitedMs + " ms for " + outcome.token;
                 assertTrue(row, outcome.waitedMs >= (Long) cases[i][1]);
                 assertTrue(row, outcome.waitedMs < (Long) cases[i][2]);
-                assertEquals(row, cases[i][3], !outcome.token.contains("!"));
+                boolean fresh = (Boolean) cases[i][3];
+                assertEquals(row, fresh, !outcome.token.equals(earlier[i]));
+                assertFalse(row, outcome.token.contains("!"));
             }
         } finally {
             callers.shutdownNow();
@@ -89,7 +100,7 @@ public class TokenWaitTest {
         assertEquals(5, RiskLog.count('W', "timeout(2) !"));
 
         // The requests went on; the late token of an app is there for its next call.
-        for (int i = 0; i < 100 && RiskLog.count('W', "http cost") < cases.length; i++) {
+        for (int i = 0; i < 100 && RiskLog.count('W', "http cost") < 2 * cases.length; i++) {
             Thread.sleep(100);
         }
         String issued = null;
@@ -98,7 +109,7 @@ public class TokenWaitTest {
                 issued = TokenServer.field(record, "token");
             }
         }
-        Outcome next = ask("wait-0", null);
+        Outcome next = ask("wait-0", null, false);
         assertEquals(issued, next.token);
         assertTrue("served from the cache", next.waitedMs < 2000);
     }
