@@ -36,6 +36,9 @@ struct Child {
 };
 
 Child spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;  // made before the fork: the child only execs
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -43,9 +46,6 @@ Child spawn(const std::vector<std::string>& arguments) {
     ::dup2(fds[1], STDOUT_FILENO);
     ::close(fds[0]);
     ::close(fds[1]);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
