@@ -140,6 +140,7 @@ public abstract class TokenExchangeChecks {
             assertEquals((String) c[0], code, d.e0ba741(handle, app));
             assertEquals((String) c[0], failures + 1, RiskLog.count('W', "fai to get token from server"));
             assertEquals(6, token.split("!", -1).length);
+            assertFalse(token, token.matches(".*[+/=].*"));
             server.reset();
         }
         // Nobody listening: the host gives no reply.
