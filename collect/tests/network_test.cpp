@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "collect/actions.h"
 #include "collect/identifier_caches.h"
 #include "collect_test_support.h"
@@ -18,6 +20,8 @@ std::vector<std::string>& loggedErrors() {
 }
 
 void recordErrors(platform::LogPriority priority, const char* message) {
+  static std::mutex mutex;  // the log is written from every collect thread
+  std::lock_guard<std::mutex> lock(mutex);
   if (priority == platform::LogPriority::Error) loggedErrors().push_back(message);
 }
 

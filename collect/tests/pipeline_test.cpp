@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -69,6 +71,8 @@ std::vector<std::string>& warnings() {
 }
 
 void recordWarning(platform::LogPriority priority, const char* message) {
+  static std::mutex mutex;  // the log is written from every collect thread
+  std::lock_guard<std::mutex> lock(mutex);
   if (priority == platform::LogPriority::Warn) warnings().push_back(message);
 }
 
@@ -156,6 +160,28 @@ TEST_F(Pipeline, ZeroLimitListsNearlyEveryActionOfTheCatalogue) {
     EXPECT_EQ(output.count("K60"), 1u);
     EXPECT_EQ(output.count("K30"), 1u);
     EXPECT_EQ(output.count("K200"), 1u);
+  }
+}
+
+TEST_F(Pipeline, ConcurrentCollectsKeepTheirOwnOutput) {
+  registerAllActions(sdk.actions());
+  host.answer(HostText::Graphics, R"({"gpu":"Adreno 640"})");
+  constexpr int kCallers = 4;
+  StringMap outputs[kCallers];
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&, i] {
+      sdk.collect(*app, {{"caller", std::to_string(i)}, {"PRIVATE_COLLECT_TIMEOUT", "5000"}}, outputs[i]);
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  for (int i = 0; i < kCallers; ++i) {
+    EXPECT_EQ(outputs[i]["user_caller"], std::to_string(i));
+    EXPECT_EQ(outputs[i]["gpu"], "Adreno 640");
+    EXPECT_EQ(outputs[i]["K450"], "");
+    for (const char* key : {"K0000", "K8", "K58", "K60", "K30", "K200", "K300"}) {
+      EXPECT_EQ(outputs[i].count(key), 1u) << key << " of caller " << i;
+    }
   }
 }
 
