@@ -3,9 +3,11 @@
 # UndefinedBehaviorSanitizer; any report fails its test.
 source "$(dirname "$0")/../lib.sh"
 dir="$ROOT/build/asan"
+# -O1 with line tables only: the sanitizers' usual level, and quicker to build than the main tree.
 # GCC's flow analysis gives false "maybe uninitialized" warnings on instrumented optimised code
 # (std::regex, std::function); they stay warnings here and errors in the main build.
-BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" configure_and_build "$dir" -DRISK_SANITIZE=address,undefined \
+BUILD_TYPE=Debug configure_and_build "$dir" -DRISK_SANITIZE=address,undefined \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
   -DCMAKE_CXX_FLAGS=-Wno-error=maybe-uninitialized
 
 common="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0"
