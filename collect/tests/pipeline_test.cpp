@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -161,6 +165,30 @@ TEST_F(Pipeline, ZeroLimitListsNearlyEveryActionOfTheCatalogue) {
     EXPECT_EQ(output.count("K30"), 1u);
     EXPECT_EQ(output.count("K200"), 1u);
   }
+}
+
+// In a child process that may start no thread (RLIMIT_NPROC for an unprivileged user): every
+// action is recorded as late, none runs, and collect still ends with its own keys.
+TEST_F(Pipeline, ActionsWhoseThreadCannotStartAreListedAsLate) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
+  registerLetters();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(2);
+    }
+    StringMap output;
+    sdk.collect(*app, {{"channel", "store"}}, output);
+    const bool asExpected = runs().empty() && output["K450"] == "a,b,c," && output["user_channel"] == "store" &&
+                            output.count("K300") == 1 && output.count("shared") == 0;
+    ::_exit(asExpected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 1: wrong collect output";
 }
 
 TEST_F(Pipeline, ConcurrentCollectsKeepTheirOwnOutput) {
