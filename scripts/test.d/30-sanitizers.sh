@@ -2,6 +2,7 @@
 # The C++ unit tests and the JVM tests again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails its test.
 source "$(dirname "$0")/../lib.sh"
+ensure_packages libasan8 libubsan1
 dir="$ROOT/build/asan"
 # -O1 with line tables only: the sanitizers' usual level, and quicker to build than the main tree.
 # GCC's flow analysis gives false "maybe uninitialized" warnings on instrumented optimised code
