@@ -12,6 +12,7 @@ namespace {
 
 using testing::CollectTest;
 using testing::ScopedEnv;
+using testing::TempTree;
 using testing::fixturePath;
 
 std::vector<std::string>& loggedErrors() {
@@ -58,11 +59,9 @@ TEST_F(NetworkActions, MacFromNativeOnFixedInterfaceTables) {
   setPrivacyFlags(16);
   for (const Case& c : cases) {
     ScopedEnv interfaces("RISK_NET_INTERFACES", fixturePath(c.interfaces));
-    std::string linkDir = ::testing::TempDir() + "/iplink-" + c.ipLink;
-    std::filesystem::create_directories(linkDir);
-    std::filesystem::copy_file(fixturePath(c.ipLink), linkDir + "/ip_link",
-                               std::filesystem::copy_options::overwrite_existing);
-    ScopedEnv commandDir("RISK_COMMAND_DIR", linkDir);
+    TempTree commandOutputs;
+    std::filesystem::copy_file(fixturePath(c.ipLink), commandOutputs.path("/ip_link"));
+    ScopedEnv commandDir("RISK_COMMAND_DIR", commandOutputs.root());
     loggedErrors().clear();
     StringMap output;
     macFromNative(*app, output, nullptr);
@@ -85,7 +84,8 @@ TEST_F(NetworkActions, MacFromNativeWithoutThePrivacyBitDoesNothing) {
 
 TEST_F(NetworkActions, IpLinkWithoutOutputFileWritesNoK1800) {
   ScopedEnv interfaces("RISK_NET_INTERFACES", fixturePath("interfaces.wlan0_and_rmnet"));
-  ScopedEnv commandDir("RISK_COMMAND_DIR", ::testing::TempDir() + "/no-such-commands");
+  TempTree noCommands;
+  ScopedEnv commandDir("RISK_COMMAND_DIR", noCommands.root());
   setPrivacyFlags(16);
   macFromNative(*app, output, nullptr);
   EXPECT_EQ(output.count("K76"), 1u);
