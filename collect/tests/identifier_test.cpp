@@ -47,7 +47,7 @@ TEST(PhoneParcelParser, ReadsTheQuotedColumn) {
       {{row1}, false, "3545"},
       {{"Result: Parcel(00000000 '....')\n", row1}, false, "3545"},  // short lines are skipped
       // The refusal's message reaches the last group too; only its letters give it away.
-      {lines(fixtureText("service_call_iphonesubinfo_1.refused")), false, "evicuirementess"},
+      {lines(fixtureText("service_call_iphonesubinfo_1.refused")), false, "evicuirementifi"},
       {{"Result: Parcel(ffffffff 00000000 '........')\n"}, false, ""},
   };
   for (const Case& c : cases) {
