@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/tests/test_jvm.h"
+#include "host/tests/jvm/test_jvm.h"
 #include "platform/log_capture.h"
 
 namespace risk {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/tests/test_jvm.h"
+#include "host/tests/jvm/test_jvm.h"
 
 namespace risk {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "host/host_class.h"
 #include "host/jni_text.h"
-#include "host/tests/test_jvm.h"
+#include "host/tests/jvm/test_jvm.h"
 #include "platform/log_capture.h"
 
 namespace risk {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tests/test_jvm.h"
+#include "host/tests/jvm/test_jvm.h"
 
 namespace risk {
 namespace {

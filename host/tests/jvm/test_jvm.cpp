@@ -1,4 +1,4 @@
-#include "host/tests/test_jvm.h"
+#include "host/tests/jvm/test_jvm.h"
 
 #include <cstdarg>
 #include <cstdio>
