@@ -4,6 +4,7 @@
 #include "crypto/digest.h"
 #include "crypto/encoding.h"
 #include "crypto/xxtea.h"
+#include "store/document_parser.h"
 #include "store/file_io.h"
 #include "store/rc4.h"
 
@@ -63,7 +64,7 @@ json::Value decodeStoreContent(const StoreFile& file, const ByteString& content)
   const ByteString plain = decipherStoreText(file, cipher);
   if (plain.empty()) return empty;
   json::Value document;
-  if (!json::parse(plain, document) || !document.is_object()) return empty;
+  if (!parseStoreDocument(plain, document) || !document.is_object()) return empty;
   return document;
 }
 

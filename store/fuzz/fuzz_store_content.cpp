@@ -1,5 +1,6 @@
 // Store file contents from disk: any bytes, then bytes behind a valid checksum, then any text
-// written as a document. A document that reads back must be written and read back unchanged.
+// written as a document. A document that reads back must be written and read back unchanged,
+// and must equal what the strict JSON parser makes of the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     risk::decodeStoreContent(file, risk::md5Hex(input) + input);
     const risk::json::Value document = risk::decodeStoreContent(file, risk::encodeStoreContent(file, input));
     if (document.empty()) continue;
+    // Text that the strict JSON parser takes (a byte-order mark aside) must read the same here.
+    risk::json::Value strict;
+    if (input.compare(0, 3, "\xef\xbb\xbf") != 0 && risk::json::parse(input, strict) && strict.is_object() &&
+        strict != document) {
+      std::abort();
+    }
     const risk::ByteString rewritten = risk::encodeStoreContent(file, risk::json::dump(document));
     if (risk::decodeStoreContent(file, rewritten) != document) std::abort();
   }

@@ -186,6 +186,20 @@ TEST_F(LocalStoreTest, OtherPackagesSurviveWrites) {
   EXPECT_EQ(LocalStore().getEntry("n"), "");
 }
 
+// Java hands over modified UTF-8; such a value must not make the files unreadable.
+TEST_F(LocalStoreTest, ModifiedUtf8ValuesKeepTheFilesReadable) {
+  const std::string emoji = "scene \xed\xa0\xbd\xed\xb8\x80 and NUL \xc0\x80";
+  {
+    LocalStore firstProcess;
+    firstProcess.putEntry("app:Scene", emoji);
+    firstProcess.putEntry("token", "t-1");
+  }
+  host_.clearAll();
+  LocalStore filesAlone;
+  EXPECT_EQ(filesAlone.getEntry("app:Scene"), emoji);
+  EXPECT_EQ(filesAlone.getEntry("token"), "t-1");
+}
+
 TEST_F(LocalStoreTest, NullNameDoesNothing) {
   LocalStore store;
   EXPECT_EQ(store.getEntry(static_cast<const char*>(nullptr)), "");

@@ -1,0 +1,72 @@
+#include "store/document_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace risk {
+namespace {
+
+TEST(DocumentParserTest, StringsKeepTheirBytes) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string value;  // of member "v"
+  };
+  const Case cases[] = {
+      {"modified UTF-8 surrogate pair", "{\"v\": \"\xed\xa0\xbd\xed\xb8\x80\"}", "\xed\xa0\xbd\xed\xb8\x80"},
+      {"modified UTF-8 NUL", "{\"v\": \"a\xc0\x80z\"}", "a\xc0\x80z"},
+      {"bytes that are no UTF-8", "{\"v\": \"\xff\xfe\x80\"}", "\xff\xfe\x80"},
+      {"standard UTF-8", "{\"v\": \"\xe4\xb8\xad\xf0\x9f\x98\x80\"}", "\xe4\xb8\xad\xf0\x9f\x98\x80"},
+      {"escaped pair", R"({"v": "\ud83d\ude00"})", "\xf0\x9f\x98\x80"},
+      {"escaped lone surrogates", R"({"v": "\ud83dx\ude00"})", "\xed\xa0\xbdx\xed\xb8\x80"},
+      {"high surrogate then other escape", R"({"v": "\ud83d\u0041"})", "\xed\xa0\xbd" "A"},
+      {"escaped NUL and controls", R"({"v": "\u0000\b\f\n\r\t\"\\\/"})", std::string("\0\b\f\n\r\t\"\\/", 9)},
+      {"escapes in upper case", R"({"v": "\u00E9\u2028"})", "\xc3\xa9\xe2\x80\xa8"},
+      {"last duplicate wins", R"({"v": "first", "v": "second"})", "second"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    json::Value document;
+    ASSERT_TRUE(parseStoreDocument(c.text, document));
+    EXPECT_EQ(document.at("v"), c.value);
+    // What the writer makes of it reads back the same.
+    json::Value again;
+    ASSERT_TRUE(parseStoreDocument(json::dump(document), again));
+    EXPECT_EQ(again, document);
+  }
+}
+
+TEST(DocumentParserTest, OtherValuesAsStandardJson) {
+  const std::string text =
+      " {\"p\": {\"n\": \"v\"}, \"q\": [1, -2.5e3, 9223372036854775807, 18446744073709551615, true,"
+      " false, null, {}, []], \"r\": {\"s\": {\"t\": 0.1}}}\r\n";
+  json::Value ours;
+  json::Value reference;
+  ASSERT_TRUE(parseStoreDocument(text, ours));
+  ASSERT_TRUE(json::parse(text, reference));
+  EXPECT_EQ(ours, reference);
+  EXPECT_EQ(ours.at("q").at(2).get<int64_t>(), INT64_MAX);
+}
+
+TEST(DocumentParserTest, RefusesWhatJsonRefuses) {
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  const std::string deepest = "{\"a\": " + std::string(63, '[') + std::string(63, ']') + "}";
+  const char* invalid[] = {
+      "", "   ", "{", "{\"a\": }", "{\"a\" \"b\"}", "{\"a\": \"b\",}", "[1, ]", "{a: \"b\"}",
+      "{\"a\": \"b\"} x", "{\"a\": \"tab\there\"}", "{\"a\": \"\\x\"}", "{\"a\": \"\\u12\"}",
+      "{\"a\": \"\\u12g4\"}", "{\"a\": \"open}", "{\"a\": tru}", "{\"a\": 01}", "{\"a\": +1}",
+      "{\"a\": 1.}", "{\"a\": -}", "{\"a\": .5}", "/* c */ {}", "{} // c",
+  };
+  for (const char* text : invalid) {
+    json::Value document = 1;
+    EXPECT_FALSE(parseStoreDocument(text, document)) << text;
+    EXPECT_TRUE(document.is_null()) << text;
+  }
+  json::Value document;
+  EXPECT_FALSE(parseStoreDocument(deep, document));
+  EXPECT_TRUE(parseStoreDocument(deepest, document));
+}
+
+}  // namespace
+}  // namespace risk
