@@ -6,6 +6,7 @@ import static org.junit.Assert.assertTrue;
 
 import com.qv.mobile.risk.a.d;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -27,28 +28,30 @@ import risk.jvm.Sdk;
  */
 public class StoreRestartTest {
     private static final String TOKEN_NAME = "e150beba69983d909657d9003c0a4378";
-    private static final Pattern VALUE_LINE = Pattern.compile("^VALUE (\\S+)=(.*)$", Pattern.MULTILINE);
+    /** Outside the basic plane and a NUL: both take special forms on their way through JNI. */
+    private static final String SCENE = "checkout \uD83D\uDE00 \u4E2D a\u0000b";
+    private static final Pattern VALUE_LINE = Pattern.compile("^VALUE (\\S+)=([0-9a-f]*)$", Pattern.MULTILINE);
 
     @Test
     public void valuesPersistAcrossProcessesAndLostCopies() throws Exception {
         long handle = Sdk.handle();
         d.eda9fef(handle, "sdk-wide", "install-7f3a");
         d.e2d0e2f(handle, "app-one", TOKEN_NAME, "token-\u00e9-1");
-        d.efa82dd(handle, "app-one", "checkout");
+        d.efa82dd(handle, "app-one", SCENE);
         d.eda9fef(handle, "removed", "soon gone");
         d.eda9fef(handle, "removed", "");
 
         assertEquals("install-7f3a", d.ef13fa9(handle, "sdk-wide"));
         assertEquals("token-\u00e9-1", d.e643706(handle, "app-one", TOKEN_NAME));
-        assertEquals("checkout", d.e643706(handle, "app-one", "Scene"));
-        assertEquals("app-one:Scene", "checkout", d.ef13fa9(handle, "app-one:Scene"));
+        assertEquals(SCENE, d.e643706(handle, "app-one", "Scene"));
+        assertEquals("app-one:Scene", SCENE, d.ef13fa9(handle, "app-one:Scene"));
         assertEquals("", d.e643706(handle, "app-two", "Scene"));
         assertEquals("", d.ef13fa9(handle, "removed"));
 
         Map<String, String> expected = new LinkedHashMap<>();
         expected.put("/sdk-wide", "install-7f3a");
         expected.put("app-one/" + TOKEN_NAME, "token-\u00e9-1");
-        expected.put("app-one/Scene", "checkout");
+        expected.put("app-one/Scene", SCENE);
         expected.put("app-two/Scene", "");
         expected.put("/removed", "");
 
@@ -84,9 +87,17 @@ public class StoreRestartTest {
         Map<String, String> values = new LinkedHashMap<>();
         Matcher line = VALUE_LINE.matcher(child.output);
         while (line.find()) {
-            values.put(line.group(1), line.group(2));
+            values.put(line.group(1), fromHex(line.group(2)));
         }
         return values;
+    }
+
+    private static String fromHex(String hex) {
+        byte[] bytes = new byte[hex.length() / 2];
+        for (int i = 0; i < bytes.length; i++) {
+            bytes[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
+        }
+        return new String(bytes, StandardCharsets.UTF_8);
     }
 
     private static void deleteTree(Path root) throws IOException {
