@@ -40,12 +40,11 @@ class TempFile {
   std::string path_;
 };
 
-// protoc <mode> with `input` on standard input; mode is e.g. "--decode=KeyValueSet".
-inline ToolResult runProtoc(const std::string& mode, const std::string& input) {
+// protoc <arguments> with `input` on standard input.
+inline ToolResult runProtocCommand(const std::string& arguments, const std::string& input) {
   TempFile in(input);
-  const std::string command = std::string(RISK_PROTOC) + " " + mode + " --proto_path=" +
-                              RISK_WIRE_PROTO_DIR + " envelope.proto < " + in.path() +
-                              " 2>/dev/null";
+  const std::string command =
+      std::string(RISK_PROTOC) + " " + arguments + " < " + in.path() + " 2>/dev/null";
   ToolResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -54,6 +53,16 @@ inline ToolResult runProtoc(const std::string& mode, const std::string& input) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
   result.status = pclose(pipe);
   return result;
+}
+
+// protoc <mode> over our schema; mode is e.g. "--decode=KeyValueSet".
+inline ToolResult runProtoc(const std::string& mode, const std::string& input) {
+  return runProtocCommand(mode + " --proto_path=" + RISK_WIRE_PROTO_DIR + " envelope.proto", input);
+}
+
+// protoc's schema-less reading: field numbers and raw values only.
+inline ToolResult decodeRaw(const std::string& bytes) {
+  return runProtocCommand("--decode_raw", bytes);
 }
 
 // Text-format bytes literal of `bytes`: every byte as an octal escape.

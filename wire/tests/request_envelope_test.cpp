@@ -137,6 +137,20 @@ TEST(RequestEnvelopeTest, PayloadIsThePackedKeyValueSet) {
             "entries {\n  key: \"K452\"\n  value: \"1700000000123\"\n}\n");
 }
 
+// The server knows the fields by number only: read without the schema, so that a wrong
+// number in the schema cannot hide behind a decoder that shares it.
+TEST(RequestEnvelopeTest, FieldNumbersAndEnumValuesReadWithoutTheSchema) {
+  RequestHeaderFields fields = fullHeader();
+  fields.appKey = "go-app-key";  // "g" is no valid tag, so protoc prints the text as text
+  const test::ToolResult raw = test::decodeRaw(buildRequestEnvelope({{"K1", "v"}}, fields));
+  ASSERT_EQ(raw.status, 0);
+  EXPECT_EQ(raw.output,
+            "1 {\n  1: \"v7_6_3r_6b0034a9\"\n  2: \"host text\"\n  3: 42\n  4: \"go-app-key\"\n"
+            "  5: 0\n  6: \"33\"\n  7: \"previous\"\n  8: 1\n  9: \"com.example.app\"\n  10: 3\n}\n"
+            "2: 1002\n"
+            "3 {\n  1 {\n    1: \"K1\"\n    2: \"v\"\n  }\n}\n");
+}
+
 TEST(RequestEnvelopeTest, EmptyDataStillMakesAnEnvelope) {
   const std::string text = decoded("RequestEnvelope", buildRequestEnvelope({{"K1", ""}},
                                                                             minimalHeader()));

@@ -83,6 +83,53 @@ ByteString goodResponse() {
                              "STATUS_OK"));
 }
 
+// Hand-made encodings by field number, independent of the schema the other cases share with
+// the server.
+std::string varint(uint64_t value) {
+  std::string out;
+  for (; value >= 0x80; value >>= 7) out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+  out.push_back(static_cast<char>(value));
+  return out;
+}
+
+std::string varintField(uint32_t number, int64_t value) {
+  return varint(number << 3) + varint(static_cast<uint64_t>(value));
+}
+
+std::string bytesField(uint32_t number, const std::string& bytes) {
+  return varint(number << 3 | 2) + varint(bytes.size()) + bytes;
+}
+
+TEST(ReadTokenResponseRawTest, FieldNumbersAndStatusValuesReadWithoutTheSchema) {
+  const std::string reply = bytesField(1, "tok-raw") + bytesField(2, "inst-raw");
+  const struct {
+    const char* name;
+    std::string bytes;
+    int32_t code;
+    const char* token;
+  } cases[] = {
+      {"ok", varintField(1, 1002) + bytesField(2, reply) + varintField(3, 0), 0, "tok-raw"},
+      {"fieldsInAnyOrder", varintField(3, 0) + bytesField(2, reply) + varintField(1, 1002), 0,
+       "tok-raw"},
+      {"status10006", varintField(1, 1002) + bytesField(2, reply) + varintField(3, -10006),
+       -1008, ""},
+      {"status10001", varintField(1, 1002) + bytesField(2, reply) + varintField(3, -10001),
+       -1006, ""},
+      {"type1001", varintField(1, 1001) + bytesField(2, reply) + varintField(3, 0), -1006, ""},
+      {"statusInField4", varintField(1, 1002) + bytesField(2, reply) + varintField(4, 0), -1005,
+       ""},
+      {"tokenInField2Only", varintField(1, 1002) + bytesField(2, bytesField(2, "x")) +
+                                varintField(3, 0),
+       -1005, ""},
+  };
+  for (const auto& c : cases) {
+    const TokenResponse response = readTokenResponse(c.bytes);
+    EXPECT_EQ(response.code, c.code) << c.name;
+    EXPECT_EQ(response.token, c.token) << c.name;
+    EXPECT_EQ(response.installationId, c.code == 0 ? "inst-raw" : "") << c.name;
+  }
+}
+
 TEST(ReadTokenResponseBadInputTest, EveryTruncationIsNotAMessage) {
   const ByteString full = goodResponse();
   ASSERT_EQ(readTokenResponse(full).code, 0);
