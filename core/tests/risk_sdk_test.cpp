@@ -211,7 +211,9 @@ TEST(AndroidSdk, InitialisationWithoutAnEnvironmentFails) {
 namespace risk {
 namespace {
 
-// A report that reads a stored value after a while, so that it is still running when the SDK goes.
+// A report that reads the SDK's store after a while, so that it is still running when the SDK
+// goes. It reaches the store without a virtual call: the SDK's dynamic type changes while its
+// destructors run, and the test checks what the Android SDK's own destructor does.
 class SlowReportApp : public AndroidRiskApp {
  public:
   using AndroidRiskApp::AndroidRiskApp;
@@ -223,19 +225,16 @@ class SlowReportApp : public AndroidRiskApp {
     }
     startedSignal.notify_all();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    getAppValue("Scene");
-    finished->store(true);
+    *readBack = static_cast<AndroidRiskSdk&>(sdk()).store().getEntry(appKey() + ":Scene");
   }
   std::mutex mutex;
   std::condition_variable startedSignal;
   bool started = false;
-  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::string> readBack = std::make_shared<std::string>();
 };
 
 class SlowReportSdk : public AndroidRiskSdk {
  public:
-  // Reports call the SDK's virtual operations: they end before any part of it is torn down.
-  ~SlowReportSdk() override { stopReports(); }
   RiskApp* createApp(const std::string& appKey) override { return new SlowReportApp(appKey, this); }
 };
 
@@ -243,14 +242,15 @@ TEST(AndroidSdk, DestructionWaitsForAReportInProgress) {
   FakeHostBridge host;
   auto sdk = std::make_unique<SlowReportSdk>();
   auto* app = static_cast<SlowReportApp*>(sdk->findApp("k"));
-  auto finished = app->finished;
+  app->setAppValue("Scene", "checkout");
+  auto readBack = app->readBack;
   app->scheduleReport(-1, {});
   {
     std::unique_lock<std::mutex> lock(app->mutex);
     ASSERT_TRUE(app->startedSignal.wait_for(lock, std::chrono::seconds(3), [&] { return app->started; }));
   }
   sdk.reset();
-  EXPECT_TRUE(finished->load());
+  EXPECT_EQ(*readBack, "checkout") << "the report ended before the store went";
 }
 
 }  // namespace
