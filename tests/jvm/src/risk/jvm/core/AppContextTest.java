@@ -8,6 +8,7 @@ import static org.junit.Assert.assertTrue;
 
 import com.qv.mobile.risk.a.d;
 import java.util.ArrayList;
+import java.util.HashSet;
 import java.util.List;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -176,6 +177,17 @@ public class AppContextTest {
         assertEquals("empty key", d.ef13fa9(handle, ":Scene"));
     }
 
+    /** The app keys that host method "f4887c4" was given for the event, in call order. */
+    private static List<String> receiversOf(int type, int code) {
+        List<String> receivers = new ArrayList<>();
+        for (Host.Call call : Host.calls("f4887c4")) {
+            if ((Integer) call.arg(1) != type || (Integer) call.arg(2) != code) continue;
+            assertEquals("the detail stays native", "", call.arg(3));
+            receivers.add((String) call.arg(0));
+        }
+        return receivers;
+    }
+
     @Test
     public void riskEventsReachEveryContextWithoutTheDetail() throws Exception {
         String first = newApp();
@@ -184,15 +196,15 @@ public class AppContextTest {
         d.e0ba741(handle, second);
         d.e9cb1c6(handle);
         d.e513ceb(7, 77, "detail kept native");
-        assertTrue(Host.awaitCalls("f4887c4", 2, 5000));
-        List<String> reached = new ArrayList<>();
-        for (Host.Call call : Host.calls("f4887c4")) {
-            if (!((Integer) call.arg(2)).equals(77)) continue;
-            assertEquals(7, call.arg(1));
-            assertEquals("", call.arg(3));
-            reached.add((String) call.arg(0));
+        // The flush of what the start-up checks found may come first: wait for this event itself.
+        long deadline = System.currentTimeMillis() + 5000;
+        List<String> reached = receiversOf(7, 77);
+        while (!(reached.contains(first) && reached.contains(second)) && System.currentTimeMillis() < deadline) {
+            Thread.sleep(10);
+            reached = receiversOf(7, 77);
         }
         assertTrue(reached.toString(), reached.contains(first));
         assertTrue(reached.toString(), reached.contains(second));
+        assertEquals("once per context: " + reached, reached.size(), new HashSet<>(reached).size());
     }
 }

@@ -12,8 +12,8 @@ import java.util.List;
 /**
  * A process that creates the SDK once from a context described by its arguments and prints what
  * the library asked of the context:
- * SOURCE FILE_DIR INFO_DIR PACKAGE_PATH, where SOURCE is "given", "activity-thread", "app-globals"
- * or "none" and "-" stands for null.
+ * SOURCE FILE_DIR INFO_DIR PACKAGE_PATH, where SOURCE is "given", "activity-thread", "app-globals",
+ * "none" or "given-after-none" (a creation without any context first) and "-" stands for null.
  */
 public final class RuntimeContextChild {
     /** Records the context methods the library calls. */
@@ -63,7 +63,10 @@ public final class RuntimeContextChild {
         ActivityThread.current = source.equals("activity-thread") ? context : null;
         AppGlobals.initial = source.equals("app-globals") ? context : null;
 
-        long handle = d.e30eee1(source.equals("given") ? context : null);
+        if (source.equals("given-after-none")) {
+            System.out.println("first created=" + (d.e30eee1(null) != 0));
+        }
+        long handle = d.e30eee1(source.startsWith("given") ? context : null);
         if (handle != 0) {
             d.eda9fef(handle, "probe", "written to the data directory");
         }

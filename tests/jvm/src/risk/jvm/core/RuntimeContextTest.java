@@ -63,6 +63,8 @@ public class RuntimeContextTest {
         new Case("initial application as the last resort", "33", "app-globals", true, true, true, true,
                 NAME_PATH + ",getDataDir", "file"),
         new Case("no context at all", "33", "none", true, true, true, false, "", null),
+        new Case("a failed set-up leaves the next creation its chance", "33", "given-after-none", true, true, true,
+                true, NAME_PATH + ",getDataDir", "file"),
     };
 
     private static boolean hasFiles(Path directory) throws IOException {
@@ -92,7 +94,9 @@ public class RuntimeContextTest {
             assertFalse(where + out, result.hasJniWarning());
             assertTrue(where + out, out.contains("created=" + c.created + "\n"));
             assertTrue(where + out, out.contains("called=" + c.called + "\n"));
-            assertEquals(where + out, !c.created, out.contains("E/Risk: fail to da2_android_init"));
+            boolean failsFirst = c.source.equals("given-after-none");
+            assertEquals(where + out, failsFirst, out.contains("first created=false\n"));
+            assertEquals(where + out, !c.created || failsFirst, out.contains("E/Risk: fail to da2_android_init"));
             assertEquals(where + out, c.created && !c.packagePath, out.contains("W/Risk: can'f find apk"));
             assertEquals(where + out, c.created && c.dataDirectory == null,
                     out.contains("W/Risk: can'f find data dir"));

@@ -4,6 +4,7 @@ import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertNotEquals;
 import static org.junit.Assert.assertTrue;
 
+import android.content.Context;
 import com.qv.mobile.risk.a.d;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -17,7 +18,8 @@ import risk.jvm.Sdk;
 /**
  * Host events travel through the report queue into the event list and out to every app:
  * what was reported before delivery was switched on goes out then, later events as they come.
- * Type 2 is used by no environment check, so only this test's events have it.
+ * Type 2 is used by no environment check, so only this test's events have it. A failed
+ * second creation in between must not take the events away from the first SDK.
  */
 public class EventDeliveryTest {
     private static final long WAIT_MS = 10000;
@@ -80,6 +82,8 @@ public class EventDeliveryTest {
         assertEquals(toEveryApp(2, 12, 1), deliveries(2, 12));
         assertEquals(toEveryApp(1000, 12, 1), deliveries(1000, 12));
 
+        // A failed second creation leaves the events with the first SDK's list.
+        assertEquals(0, d.e30eee1(new Context()));
         int merges = RiskLog.count('W', "event exist");
         d.e9cb1c6(handle);
         d.e513ceb(2, 12, "held");
