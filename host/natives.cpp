@@ -1,5 +1,6 @@
 #include "host/natives.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
