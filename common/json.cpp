@@ -79,33 +79,6 @@ void appendValue(const Value& value, std::string& out) {
   }
 }
 
-// Nesting depth of a JSON text, counted outside string literals.
-bool nestingWithinLimit(const std::string& text) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 void appendQuoted(const std::string& text, std::string& out) {
@@ -144,15 +117,6 @@ std::string dump(const Value& value) {
   std::string out;
   appendValue(value, out);
   return out;
-}
-
-bool parse(const std::string& text, Value& out) {
-  out = nullptr;
-  if (!nestingWithinLimit(text)) return false;
-  Value parsed = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return false;
-  out = std::move(parsed);
-  return true;
 }
 
 }  // namespace risk::json

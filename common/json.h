@@ -18,8 +18,9 @@ constexpr int kMaxDepth = 64;
 // integers as 64-bit decimals, strings escaped as the server's reader expects.
 std::string dump(const Value& value);
 
-// Standard-mode parse. Returns false (and leaves `out` null) on a syntax error or when the
-// nesting is deeper than kMaxDepth.
+// Standard-mode parse; the bytes of strings are kept as they stand (texts from Java are modified
+// UTF-8). Returns false (and leaves `out` null) on a syntax error, trailing text or nesting
+// deeper than kMaxDepth.
 bool parse(const std::string& text, Value& out);
 
 // Appends the quoted, escaped form of `text` to `out`.

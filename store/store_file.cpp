@@ -4,7 +4,6 @@
 #include "crypto/digest.h"
 #include "crypto/encoding.h"
 #include "crypto/xxtea.h"
-#include "store/document_parser.h"
 #include "store/file_io.h"
 #include "store/rc4.h"
 
@@ -64,7 +63,7 @@ json::Value decodeStoreContent(const StoreFile& file, const ByteString& content)
   const ByteString plain = decipherStoreText(file, cipher);
   if (plain.empty()) return empty;
   json::Value document;
-  if (!parseStoreDocument(plain, document) || !document.is_object()) return empty;
+  if (!json::parse(plain, document) || !document.is_object()) return empty;
   return document;
 }
 

@@ -47,6 +47,9 @@ TEST(MergeJsonObject, TakesStringMembersOfAnObjectOnly) {
       {"null", {}},
       {"", {}},
       {"not json", {}},
+      // Java hands over modified UTF-8: an emoji as two 3-byte surrogates, U+0000 as C0 80.
+      {"{\"name\":\"\xed\xa0\xbd\xed\xb8\x80\",\"nul\":\"a\xc0\x80z\"}",
+       {{"name", "\xed\xa0\xbd\xed\xb8\x80"}, {"nul", "a\xc0\x80z"}}},
   };
   for (const Case& c : cases) {
     StringMap output;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const risk::json::Value document = risk::decodeStoreContent(file, risk::encodeStoreContent(file, input));
     if (document.empty()) continue;
     // Text that the strict JSON parser takes (a byte-order mark aside) must read the same here.
-    risk::json::Value strict;
-    if (input.compare(0, 3, "\xef\xbb\xbf") != 0 && risk::json::parse(input, strict) && strict.is_object() &&
+    const risk::json::Value strict = risk::json::Value::parse(input, nullptr, false);
+    if (input.compare(0, 3, "\xef\xbb\xbf") != 0 && !strict.is_discarded() && strict.is_object() &&
         strict != document) {
       std::abort();
     }

@@ -1,13 +1,13 @@
-#include "store/document_parser.h"
+#include "common/json.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace risk {
+namespace risk::json {
 namespace {
 
-TEST(DocumentParserTest, StringsKeepTheirBytes) {
+TEST(JsonParser, StringsKeepTheirBytes) {
   struct Case {
     const char* label;
     std::string text;
@@ -27,29 +27,29 @@ TEST(DocumentParserTest, StringsKeepTheirBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    json::Value document;
-    ASSERT_TRUE(parseStoreDocument(c.text, document));
+    Value document;
+    ASSERT_TRUE(parse(c.text, document));
     EXPECT_EQ(document.at("v"), c.value);
     // What the writer makes of it reads back the same.
-    json::Value again;
-    ASSERT_TRUE(parseStoreDocument(json::dump(document), again));
+    Value again;
+    ASSERT_TRUE(parse(dump(document), again));
     EXPECT_EQ(again, document);
   }
 }
 
-TEST(DocumentParserTest, OtherValuesAsStandardJson) {
+TEST(JsonParser, OtherValuesAsStandardJson) {
   const std::string text =
       " {\"p\": {\"n\": \"v\"}, \"q\": [1, -2.5e3, 9223372036854775807, 18446744073709551615, true,"
       " false, null, {}, []], \"r\": {\"s\": {\"t\": 0.1}}}\r\n";
-  json::Value ours;
-  json::Value reference;
-  ASSERT_TRUE(parseStoreDocument(text, ours));
-  ASSERT_TRUE(json::parse(text, reference));
+  Value ours;
+  Value reference;
+  ASSERT_TRUE(parse(text, ours));
+  reference = Value::parse(text);  // nlohmann's own strict parser
   EXPECT_EQ(ours, reference);
   EXPECT_EQ(ours.at("q").at(2).get<int64_t>(), INT64_MAX);
 }
 
-TEST(DocumentParserTest, RefusesWhatJsonRefuses) {
+TEST(JsonParser, RefusesWhatJsonRefuses) {
   const std::string deep = std::string(65, '[') + std::string(65, ']');
   const std::string deepest = "{\"a\": " + std::string(63, '[') + std::string(63, ']') + "}";
   const char* invalid[] = {
@@ -59,14 +59,14 @@ TEST(DocumentParserTest, RefusesWhatJsonRefuses) {
       "{\"a\": 1.}", "{\"a\": -}", "{\"a\": .5}", "/* c */ {}", "{} // c",
   };
   for (const char* text : invalid) {
-    json::Value document = 1;
-    EXPECT_FALSE(parseStoreDocument(text, document)) << text;
+    Value document = 1;
+    EXPECT_FALSE(parse(text, document)) << text;
     EXPECT_TRUE(document.is_null()) << text;
   }
-  json::Value document;
-  EXPECT_FALSE(parseStoreDocument(deep, document));
-  EXPECT_TRUE(parseStoreDocument(deepest, document));
+  Value document;
+  EXPECT_FALSE(parse(deep, document));
+  EXPECT_TRUE(parse(deepest, document));
 }
 
 }  // namespace
-}  // namespace risk
+}  // namespace risk::json

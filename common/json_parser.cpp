@@ -1,27 +1,30 @@
-#include "store/document_parser.h"
+// The JSON parser of the library: standard JSON, except that the bytes of a string are taken as
+// they stand. Texts from Java arrive in modified UTF-8 (surrogates as 3-byte sequences, U+0000 as
+// C0 80), which a strict UTF-8 parser refuses, and one such value would lose a whole document.
+#include "common/json.h"
 
 #include <cstdint>
 
-namespace risk {
+namespace risk::json {
 namespace {
 
 class DocumentParser {
  public:
   explicit DocumentParser(const std::string& text) : text_(text) {}
 
-  bool parseWhole(json::Value& out) {
+  bool parseWhole(Value& out) {
     if (!parseValue(out, 0)) return false;
     skipSpace();
     return at_ == text_.size();
   }
 
  private:
-  bool parseValue(json::Value& out, int depth) {
+  bool parseValue(Value& out, int depth) {
     skipSpace();
     if (at_ >= text_.size()) return false;
     switch (text_[at_]) {
-      case '{': return depth < json::kMaxDepth && parseObject(out, depth + 1);
-      case '[': return depth < json::kMaxDepth && parseArray(out, depth + 1);
+      case '{': return depth < kMaxDepth && parseObject(out, depth + 1);
+      case '[': return depth < kMaxDepth && parseArray(out, depth + 1);
       case '"': {
         std::string text;
         if (!parseString(text)) return false;
@@ -35,27 +38,27 @@ class DocumentParser {
     }
   }
 
-  bool parseObject(json::Value& out, int depth) {
+  bool parseObject(Value& out, int depth) {
     ++at_;
-    out = json::Value::object();
+    out = Value::object();
     if (consume('}')) return true;
     do {
       skipSpace();
       std::string key;
       if (!parseString(key) || !consume(':')) return false;
-      json::Value member;
+      Value member;
       if (!parseValue(member, depth)) return false;
       out[key] = std::move(member);
     } while (consume(','));
     return consume('}');
   }
 
-  bool parseArray(json::Value& out, int depth) {
+  bool parseArray(Value& out, int depth) {
     ++at_;
-    out = json::Value::array();
+    out = Value::array();
     if (consume(']')) return true;
     do {
-      json::Value element;
+      Value element;
       if (!parseValue(element, depth)) return false;
       out.push_back(std::move(element));
     } while (consume(','));
@@ -148,11 +151,13 @@ class DocumentParser {
 
   // The number's characters are handed to the JSON library, which reads them exactly and
   // independently of the C locale.
-  bool parseNumber(json::Value& out) {
+  bool parseNumber(Value& out) {
     const size_t start = at_;
     while (at_ < text_.size() && isNumberCharacter(text_[at_])) ++at_;
     if (at_ == start) return false;
-    return json::parse(text_.substr(start, at_ - start), out) && out.is_number();
+    out = Value::parse(text_.begin() + static_cast<std::ptrdiff_t>(start),
+                       text_.begin() + static_cast<std::ptrdiff_t>(at_), nullptr, false);
+    return !out.is_discarded() && out.is_number();
   }
 
   static bool isNumberCharacter(char c) {
@@ -160,7 +165,7 @@ class DocumentParser {
   }
 
   template <typename Word>
-  bool parseWord(const char* word, Word value, json::Value& out) {
+  bool parseWord(const char* word, Word value, Value& out) {
     const std::string expected(word);
     if (text_.compare(at_, expected.size(), expected) != 0) return false;
     at_ += expected.size();
@@ -188,12 +193,12 @@ class DocumentParser {
 
 }  // namespace
 
-bool parseStoreDocument(const std::string& text, json::Value& out) {
-  json::Value parsed;
+bool parse(const std::string& text, Value& out) {
+  Value parsed;
   out = nullptr;
   if (!DocumentParser(text).parseWhole(parsed)) return false;
   out = std::move(parsed);
   return true;
 }
 
-}  // namespace risk
+}  // namespace risk::json
