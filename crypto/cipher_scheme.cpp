@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <algorithm>
-
 #include "crypto/digest.h"
 #include "crypto/encoding.h"
 #include "crypto/md5.h"
@@ -22,23 +20,13 @@ const uint8_t* bytesOf(const ByteString& data) {
   return reinterpret_cast<const uint8_t*>(data.data());
 }
 
-void md5Feed(Md5Context& context, const ByteString& data) {
-  const uint8_t* cursor = bytesOf(data);
-  for (size_t left = data.size(); left > 0;) {
-    uint32_t slice = uint32_t(std::min<size_t>(left, 0x40000000u));
-    md5Update(context, cursor, slice);
-    cursor += slice;
-    left -= slice;
-  }
-}
-
 // Digests of K + data + K, fed piecewise so the data is read once and never copied.
 ByteString md5HexFramed(const ByteString& key, const ByteString& data) {
   Md5Context context;
   md5Init(context);
-  md5Feed(context, key);
-  md5Feed(context, data);
-  md5Feed(context, key);
+  md5Feed(context, bytesOf(key), key.size());
+  md5Feed(context, bytesOf(data), data.size());
+  md5Feed(context, bytesOf(key), key.size());
   ByteString digest(kMd5DigestSize, '\0');
   md5Final(context, reinterpret_cast<uint8_t*>(&digest[0]));
   return hexEncode(digest);

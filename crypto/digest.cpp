@@ -1,6 +1,5 @@
 #include "crypto/digest.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "crypto/encoding.h"
@@ -20,15 +19,7 @@ const uint8_t* bytesOf(const ByteString& data) {
 ByteString md5Raw(const ByteString& data) {
   Md5Context context;
   md5Init(context);
-  // The context takes 32-bit lengths; larger inputs go through in slices.
-  const uint8_t* cursor = bytesOf(data);
-  size_t left = data.size();
-  while (left > 0) {
-    uint32_t slice = uint32_t(std::min<size_t>(left, 0x40000000u));
-    md5Update(context, cursor, slice);
-    cursor += slice;
-    left -= slice;
-  }
+  md5Feed(context, bytesOf(data), data.size());
   uint8_t digest[kMd5DigestSize];
   md5Final(context, digest);
   return ByteString(reinterpret_cast<const char*>(digest), sizeof digest);

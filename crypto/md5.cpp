@@ -127,6 +127,12 @@ void md5Update(Md5Context& context, const uint8_t* data, uint32_t length) {
   if (length != 0) std::memcpy(context.buffer, data, length);
 }
 
+void md5Feed(Md5Context& context, const uint8_t* data, size_t length) {
+  constexpr size_t kSlice = size_t(1) << 30;
+  for (; length > kSlice; data += kSlice, length -= kSlice) md5Update(context, data, uint32_t(kSlice));
+  if (length != 0) md5Update(context, data, uint32_t(length));
+}
+
 void md5Final(Md5Context& context, uint8_t digest[kMd5DigestSize]) {
   uint8_t lengthBytes[8];
   storeLittle32(lengthBytes, context.count[0]);

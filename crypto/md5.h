@@ -1,5 +1,6 @@
 #pragma once
 // MD5 message digest (RFC 1321).
+#include <cstddef>
 #include <cstdint>
 
 namespace risk {
@@ -15,6 +16,8 @@ struct Md5Context {
 
 void md5Init(Md5Context& context);
 void md5Update(Md5Context& context, const uint8_t* data, uint32_t length);
+// md5Update over any length: the context takes 32-bit lengths, so larger inputs go in slices.
+void md5Feed(Md5Context& context, const uint8_t* data, size_t length);
 void md5Final(Md5Context& context, uint8_t digest[kMd5DigestSize]);
 
 }  // namespace risk
