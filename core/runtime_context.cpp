@@ -17,8 +17,9 @@ std::mutex setUpMutex;
 bool setUpDone = false;  // guarded by setUpMutex
 
 RuntimeContext& recordedContext() {
-  static RuntimeContext context;
-  return context;
+  // Never destroyed: threads of the library may still read it while the process exits.
+  static auto* context = new RuntimeContext();
+  return *context;
 }
 
 // The result of a static "()Landroid/app/Application;" method, or null.

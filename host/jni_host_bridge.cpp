@@ -49,8 +49,8 @@ std::atomic<HostBridge*> installedBridge{nullptr};
 
 HostBridge& hostBridge() {
   if (HostBridge* installed = installedBridge.load(std::memory_order_acquire)) return *installed;
-  static JniHostBridge jniBridge;
-  return jniBridge;
+  static auto* jniBridge = new JniHostBridge();  // never destroyed, as its callers may outlive exit
+  return *jniBridge;
 }
 
 void installHostBridge(HostBridge* bridge) { installedBridge.store(bridge, std::memory_order_release); }

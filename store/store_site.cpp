@@ -9,7 +9,8 @@ namespace {
 
 // Guards the two globals below; a leaf lock, held only to copy or set them.
 std::mutex siteMutex;
-std::string baseDirectoryText;
+// Never destroyed: store calls on other threads may still run while the process exits.
+std::string& baseDirectoryText = *new std::string();
 const StoreSite* substituteSite = nullptr;
 
 std::string dataDirectoryLocked() {
