@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "container/container.h"
@@ -37,7 +38,11 @@ TokenRecord storedRecord(RiskApp& app) {
   stored.kind = TokenKind::Stored;
   stored.token = app.getAppValue(kStoredTokenName);
   int64_t receivedAt = std::atoll(app.getAppValue(kStoredTokenTimeName).c_str());
-  stored.expiresAt = receivedAt == 0 ? 0 : receivedAt + kTokenLifetimeMs;
+  // A damaged entry near the top of the range must not overflow.
+  constexpr int64_t kLatestReceipt = std::numeric_limits<int64_t>::max() - kTokenLifetimeMs;
+  if (receivedAt == 0) return stored;
+  stored.expiresAt =
+      receivedAt > kLatestReceipt ? std::numeric_limits<int64_t>::max() : receivedAt + kTokenLifetimeMs;
   return stored;
 }
 

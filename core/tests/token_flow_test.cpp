@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,18 @@ TEST_F(TokenFlowTest, FailedRequestOverridesAUsableStoredToken) {
   TokenRecord record = obtainToken(app, parameters, false);
   EXPECT_EQ(record.kind, TokenKind::Local);
   EXPECT_THAT(record.token, EndsWith("!gm!-1001"));
+}
+
+TEST_F(TokenFlowTest, StoredTimeAtTheTopOfTheRangeDoesNotOverflow) {
+  app.setAppValue(kStoredTokenName, "far-future");
+  for (const char* receivedAt : {"9223372036854775807", "99999999999999999999"}) {
+    SCOPED_TRACE(receivedAt);
+    app.setAppValue(kStoredTokenTimeName, receivedAt);
+    TokenRecord record = obtainToken(app, legacy, true);
+    EXPECT_EQ(record.kind, TokenKind::Stored);
+    EXPECT_EQ(record.expiresAt, std::numeric_limits<int64_t>::max());
+  }
+  EXPECT_EQ(sdk.postCount(), 0u);
 }
 
 TEST_F(TokenFlowTest, ServerInstallationIdReplacesTheStoredOneOnlyWhenNotEmpty) {
