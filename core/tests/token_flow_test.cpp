@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/tests/token_test_fakes.h"
 #include "core/token_flow.h"
 #include "crypto/encoding.h"
+#include "events/event_list.h"
 
 namespace risk {
 namespace {
@@ -211,6 +214,16 @@ TEST_F(TokenFlowTest, StoredTimeAtTheTopOfTheRangeDoesNotOverflow) {
   EXPECT_EQ(sdk.postCount(), 0u);
 }
 
+TEST_F(TokenFlowTest, ExceptionOnTheNetworkThreadEndsTheRequestWithoutAToken) {
+  sdk.respondWith([](const PostedRequest&) -> std::unique_ptr<PostReply> { throw std::runtime_error("host"); });
+  TokenRecord failed = obtainToken(app, legacy, false);
+  EXPECT_EQ(failed.kind, TokenKind::Local);
+  EXPECT_FALSE(app.requestInFlight.load());
+
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  EXPECT_EQ(obtainToken(app, legacy, false).token, "token-1");
+}
+
 TEST_F(TokenFlowTest, ServerInstallationIdReplacesTheStoredOneOnlyWhenNotEmpty) {
   sdk.setValue(kInstallationIdName, "device-made");
   auto scheme = makeCipherScheme(true, app.appKey());
@@ -280,6 +293,44 @@ TEST_F(TokenFlowTest, SchemeChoiceWarnsOnlyForUnknownNames) {
     std::string warning = std::string("the alg ") + c.value + " is not support, fall back to LEGACY";
     EXPECT_EQ(LogRecorder::count(warning), c.warns ? 1 : 0);
   }
+}
+
+// An SDK object with an event list of its own, so that the event state can change.
+class EventfulSdk : public FakeSdk {
+ public:
+  EventfulSdk() { setUp(); }
+  EventList* createEventList() override {
+    list_ = std::make_unique<EventList>(this);
+    return list_.get();
+  }
+
+ private:
+  std::unique_ptr<EventList> list_;
+};
+
+TEST(TokenEventState, UsableStoredTokenIsRefreshedFirstAndAfterEachNewEvent) {
+  LogRecorder logs;
+  EventfulSdk sdk;
+  FakeApp app("eventful", &sdk);
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  app.setAppValue(kStoredTokenName, "stored-token");
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis() - 1000));
+  StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
+
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
+  EXPECT_EQ(logs.count("pre: after:0"), 1);
+  ASSERT_EQ(sdk.postCount(), 1u);
+  auto scheme = makeCipherScheme(true, app.appKey());
+  EXPECT_THAT(unpackContainer(scheme->decrypt(sdk.posted()[0].body)), HasSubstr("stored-token"));
+
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
+  EXPECT_EQ(sdk.postCount(), 1u);
+
+  sdk.events()->addEvent(7, 1, "found");
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-2");
+  EXPECT_EQ(logs.count("pre:0 after:1"), 1);
+  EXPECT_EQ(sdk.postCount(), 2u);
+  EXPECT_THAT(unpackContainer(scheme->decrypt(sdk.posted()[1].body)), HasSubstr("token-1"));
 }
 
 TEST(TokenUsable, KindTokenAndExpiryDecide) {
