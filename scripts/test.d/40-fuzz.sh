@@ -17,11 +17,14 @@ CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=Re
   -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" \
   >"$FUZZ_DIR.configure.log" 2>&1 || { cat "$FUZZ_DIR.configure.log"; echo "0 1" >>"$RESULTS_FILE"; exit 1; }
 
+# The project has fuzz targets: finding none means the configure step went wrong, not a pass.
 manifest="$FUZZ_DIR/fuzzers.txt"
-mapfile -t names < <(cut -f1 "$manifest")
+names=()
+[ -f "$manifest" ] && mapfile -t names < <(cut -f1 "$manifest")
 if [ ${#names[@]} -eq 0 ]; then
-  log "no fuzz targets"
-  exit 0
+  log "no fuzz targets found in $manifest"
+  echo "0 1" >>"$RESULTS_FILE"
+  exit 1
 fi
 cmake --build "$FUZZ_DIR" -j"$JOBS" --target "${names[@]}" >"$FUZZ_DIR.build.log" 2>&1 \
   || { grep -E 'error|Error' -A3 "$FUZZ_DIR.build.log" | head -n 150; echo "0 1" >>"$RESULTS_FILE"; exit 1; }
