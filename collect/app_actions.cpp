@@ -13,10 +13,7 @@ namespace risk {
 
 void installationUuid(RiskApp& app, StringMap& output, void*) { putValue(output, "K58", installationId(app.sdk())); }
 
-void sdkVersionInfo(RiskApp& app, StringMap& output, void*) {
-  const std::string& version = app.sdk().sdkVersion;
-  putValue(output, "K8", version.empty() ? RISK_SDK_VERSION : version);
-}
+void sdkVersionInfo(RiskApp& app, StringMap& output, void*) { putValue(output, "K8", app.sdk().sdkVersion); }
 
 void privacyAllowList(RiskApp&, StringMap& output, void*) {
   char text[32];

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "collect/actions.h"
@@ -87,6 +88,7 @@ class Pipeline : public CollectTest {
     runs().clear();
     warnings().clear();
     slowFinished = false;
+    sdk.sdkVersion = "v7_6_3r_6b0034a9";  // as the Android initialisation leaves it
     platform::setLogObserver(recordWarning);
   }
   void TearDown() override {
@@ -129,9 +131,15 @@ TEST_F(Pipeline, SkipListPassesOverNamedActions) {
   for (const Case& c : cases) {
     runs().clear();
     StringMap output;
-    sdk.collect(*app, {{"PRIVATE_BLACK", c.black}, {"PRIVATE_COLLECT_TIMEOUT", "5000"}}, output);
+    // A zero limit lists actions that ran as late; a skipped one must not be listed.
+    sdk.collect(*app, {{"PRIVATE_BLACK", c.black}, {"PRIVATE_COLLECT_TIMEOUT", "0"}}, output);
     EXPECT_EQ(runs(), c.ran) << c.black;
-    EXPECT_EQ(output["K450"], "") << c.black;
+    std::string late = output["K450"];
+    for (size_t comma; (comma = late.find(',')) != std::string::npos; late.erase(0, comma + 1)) {
+      const std::string name = late.substr(0, comma);
+      EXPECT_NE(std::find(c.ran.begin(), c.ran.end(), name), c.ran.end()) << name << " of " << output["K450"];
+    }
+    EXPECT_EQ(late, "") << output["K450"];
   }
 }
 
@@ -165,6 +173,22 @@ TEST_F(Pipeline, ZeroLimitListsNearlyEveryActionOfTheCatalogue) {
     EXPECT_EQ(output.count("K30"), 1u);
     EXPECT_EQ(output.count("K200"), 1u);
   }
+}
+
+void throwingAction(RiskApp&, StringMap& output, void*) {
+  runs().push_back("thrower");
+  output["partial"] = "kept";
+  throw std::runtime_error("collector fault");
+}
+
+TEST_F(Pipeline, ActionThatThrowsEndsAloneAndCollectGoesOn) {
+  registerLetters();
+  sdk.actions().add("thrower", throwingAction);
+  sdk.collect(*app, {{"PRIVATE_COLLECT_TIMEOUT", "5000"}}, output);
+  EXPECT_EQ(runs(), (std::vector<std::string>{"thrower", "a", "b", "c"}));
+  EXPECT_EQ(output["partial"], "kept");
+  EXPECT_EQ(output["shared"], "c");
+  EXPECT_EQ(output["K450"], "");  // it ended in time, if badly
 }
 
 // In a child process that may start no thread (RLIMIT_NPROC for an unprivileged user): every
