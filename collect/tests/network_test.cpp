@@ -54,6 +54,9 @@ TEST_F(NetworkActions, MacFromNativeOnFixedInterfaceTables) {
        nullptr},
       {"interfaces.one_without_address", "ip_link.no_wlan0",
        {{"K76", R"(["wlan0-a4:50:46:2c:7e:91"])"}, {"K1806", "a4:50:46:2c:7e:91"}}, nullptr},
+      // K1806 only for an Ethernet-family interface named exactly "wlan0".
+      {"interfaces.wlan0_not_ethernet", "ip_link.no_wlan0",
+       {{"K76", R"(["wlan0-a4:50:46:2c:7e:91", "wlan01-02:1a:11:f0:00:01"])"}}, nullptr},
       {"interfaces.missing", "ip_link.wlan0", {}, "ioctl fails: No such device"},
   };
   setPrivacyFlags(16);

@@ -104,8 +104,8 @@ public class CollectCatalogueTest {
         assertEquals("the later action wins", "gps", field("shared"));
         assertNotEquals("from-host", field("K300"));
         assertTrue(field("K300"), field("K300").matches("\\d+"));
-        String late = field("K450");  // the empty list may be left out of the payload
-        assertTrue("no action was late: " + late, late == null || late.isEmpty());
+        // Collect writes K450 even when empty; the payload leaves out empty entries.
+        assertNull("no action was late", field("K450"));
         assertEquals("store", field("user_channel"));
         assertNull(field("user_KEY_URL"));
     }
