@@ -84,6 +84,7 @@ class RiskApp {
 class AndroidRiskApp : public RiskApp {
  public:
   using RiskApp::RiskApp;
+  ~AndroidRiskApp() override { stopReports(); }
   void reportSituation(std::unique_ptr<StringMap> parameters) override;
   void deliverSituation(const std::string& text) override;
   void onRiskEvent(uint32_t type, uint32_t code, const char* detail) override;
