@@ -46,6 +46,10 @@ TokenRecord storedRecord(RiskApp& app) {
   return stored;
 }
 
+bool usableAt(const TokenRecord& record, int64_t nowMs) {
+  return record.kind != TokenKind::Local && !record.token.empty() && nowMs < record.expiresAt;
+}
+
 std::string eventState(RiskApp& app) {
   EventList* events = app.sdk().events();
   return events != nullptr ? events->stateText() : std::string();
@@ -119,11 +123,11 @@ std::string fullUrl(RiskApp& app, const std::string& baseUrl, const ByteString& 
                     const CipherScheme& scheme) {
   RiskSdk& sdk = app.sdk();
   std::string url = baseUrl;
-  url += "?sign=" + urlEncode(sign);
-  url += "&appKey=" + urlEncode(app.appKey());
-  url += "&app=" + urlEncode(sdk.packageName);
-  url += "&version=" + urlEncode(sdk.sdkVersion);
-  if (scheme.algorithm == GuoMi) url += "&alg=" + urlEncode("gm");
+  url.append("?sign=").append(urlEncode(sign));
+  url.append("&appKey=").append(urlEncode(app.appKey()));
+  url.append("&app=").append(urlEncode(sdk.packageName));
+  url.append("&version=").append(urlEncode(sdk.sdkVersion));
+  if (scheme.algorithm == GuoMi) url.append("&alg=").append(urlEncode("gm"));
   return url;
 }
 
@@ -161,7 +165,7 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   app.setAppValue(kStoredTokenName, reply.token);
   TokenRecord received;
   received.kind = TokenKind::Server;
-  received.token = reply.token;
+  received.token = std::move(reply.token);
   received.expiresAt = receivedAt + kTokenLifetimeMs;
   return received;
 }
@@ -181,9 +185,7 @@ void publishOutcome(RiskApp& app, TokenRecord outcome) {
 int32_t lastFailureCode() { return failureCode.load(std::memory_order_relaxed); }
 int32_t lastRequestCode() { return requestCode.load(std::memory_order_relaxed); }
 
-bool isUsable(const TokenRecord& record) {
-  return record.kind != TokenKind::Local && !record.token.empty() && wallClockMillis() < record.expiresAt;
-}
+bool isUsable(const TokenRecord& record) { return usableAt(record, wallClockMillis()); }
 
 std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::string& appKey) {
   std::string algorithm = managerAlgorithm(parameters);
@@ -264,17 +266,19 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
     storePayload(app, payload);
   }
 
-  bool cachedUsable = isUsable(memory) || isUsable(stored);
+  int64_t now = wallClockMillis();
+  bool cachedUsable = usableAt(memory, now) || usableAt(stored, now);
   TokenRecord result;
   if (cachedOnly || (cachedUsable && !refreshWanted(app, parameters, state))) {
-    result = memoryNewer ? memory : stored;
+    result = std::move(memoryNewer ? memory : stored);
   } else {
     result = requestToken(app, previousToken, payload, parameters);
     noteEventState(app, state);
   }
 
+  // Cached only never goes to the server: without a usable token it gets a Local one.
   bool serverToken = result.kind == TokenKind::Server || result.kind == TokenKind::Stored;
-  if (!serverToken || (cachedOnly && !isUsable(result))) result = localRecord(app, parameters);
+  if (!serverToken || (cachedOnly && !usableAt(result, now))) result = localRecord(app, parameters);
   return result;
 }
 
