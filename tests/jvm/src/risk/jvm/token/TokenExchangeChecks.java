@@ -32,7 +32,7 @@ public abstract class TokenExchangeChecks {
     /** The "KEY_MANAGER_ALGORITHM" value of the scheme under test. */
     abstract String algorithm();
 
-    /** What precedes the code in a Local token of the scheme: "!" for legacy, "!gm!" for GuoMi. */
+    /** What precedes the code in a Local token of the scheme: "!!" for legacy, "!gm!" for GuoMi. */
     String codeSeparator() {
         return algorithm().equals("gm") ? "!gm!" : "!!";
     }
