@@ -29,7 +29,7 @@ if grep -En 'WARNING in native method|WARNING: JNI|FATAL ERROR in native method'
   echo "FAILED: JNI warnings in the output of $class" >&2
   status=1
 fi
-if grep -En 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$work/output.txt" >/dev/null; then
+if grep -En 'ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:' "$work/output.txt" >/dev/null; then
   echo "FAILED: sanitizer report in the output of $class" >&2
   status=1
 fi

@@ -43,13 +43,19 @@ public final class TokenServer implements AutoCloseable {
         return library.getParent().getParent().resolve("tools/risk-server/risk-server");
     }
 
+    /** The server runs plain: sanitizer runtimes preloaded into the test's JVM are not passed on. */
+    private static ProcessBuilder serverProcess(String... command) {
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");
+        return builder;
+    }
+
     public static TokenServer start() throws IOException {
         if (!Files.isExecutable(launcher())) {
             throw new IOException("no risk server launcher at " + launcher()
                     + " (tools/ is skipped without protobuf-compiler, libprotobuf-java and libbcprov-java)");
         }
-        Process process = new ProcessBuilder(launcher().toString(), "--port", "0")
-                .redirectErrorStream(true).start();
+        Process process = serverProcess(launcher().toString(), "--port", "0").start();
         process.getOutputStream().close();
         BufferedReader out = new BufferedReader(new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
         String line = out.readLine();
@@ -122,13 +128,13 @@ public final class TokenServer implements AutoCloseable {
 
     /** The text value of a JSON field in a record, or null. */
     public static String field(String json, String name) {
-        Matcher matcher = Pattern.compile("\"" + Pattern.quote(name) + "\":\"((?:[^\"\\\\]|\\\\.)*)\"").matcher(json);
+        Matcher matcher = Pattern.compile("\"" + Pattern.quote(name) + "\":\"((?:[^\"\\\\]++|\\\\.)*+)\"").matcher(json);
         return matcher.find() ? matcher.group(1) : null;
     }
 
     /** The server's decoding of a Local token, as JSON. */
     public static String decodeLocal(String token, String appKey) throws IOException, InterruptedException {
-        Process process = new ProcessBuilder(launcher().toString(), "--decode-local", token, "--app-key", appKey)
+        Process process = serverProcess(launcher().toString(), "--decode-local", token, "--app-key", appKey)
                 .redirectErrorStream(true).start();
         process.getOutputStream().close();
         byte[] output = process.getInputStream().readAllBytes();
