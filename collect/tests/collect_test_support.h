@@ -35,6 +35,9 @@ class ScriptedHost : public HostBridge {
     return calls_[method];
   }
 
+  // Calls of every host of this process, for the process-wide copies a test may find made.
+  static int processCalls(HostText method) { return callsInProcess()[static_cast<int>(method)].load(); }
+
   // Each call takes this long, as a JNI attach and call would.
   void setLatency(std::chrono::microseconds latency) { latency_ = latency; }
 
@@ -43,6 +46,7 @@ class ScriptedHost : public HostBridge {
     if (latency.count() > 0) std::this_thread::sleep_for(latency);
     std::lock_guard<std::mutex> lock(mutex_);
     ++calls_[method];
+    ++callsInProcess()[static_cast<int>(method)];
     auto found = answers_.find(method);
     return found != answers_.end() ? found->second : "";
   }
@@ -55,6 +59,11 @@ class ScriptedHost : public HostBridge {
   std::string storeRead(HostStore, const std::string&) override { return ""; }
 
  private:
+  static std::atomic<int>* callsInProcess() {
+    static std::atomic<int> calls[kHostTextCount] = {};
+    return calls;
+  }
+
   std::mutex mutex_;
   std::map<HostText, std::string> answers_;
   std::map<HostText, int> calls_;

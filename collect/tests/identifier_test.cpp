@@ -3,6 +3,8 @@
 #include <sys/utsname.h>
 
 #include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "collect/actions.h"
 #include "collect/identifier_caches.h"
@@ -17,7 +19,6 @@ namespace {
 using testing::CollectTest;
 using testing::ScopedEnv;
 using testing::TempTree;
-using testing::fixturePath;
 using testing::fixtureText;
 
 std::vector<std::string> lines(const std::string& text) {
@@ -136,6 +137,57 @@ TEST_F(IdentifierActions, NativePropertiesGatesByApiLevelAndPrivacy) {
   }
 }
 
+struct PropertyRead {
+  bool firstGroup;  // read on API levels 17 to 28 only
+  std::string key;
+  std::string property;
+  uint64_t privacyBit;  // 0: always read
+};
+
+// The reads as listed in collect/tests/data/native_properties.reads, written down apart from the
+// code so that a wrong key, name or gate in either shows.
+std::vector<PropertyRead> listedPropertyReads() {
+  std::vector<PropertyRead> reads;
+  std::istringstream in(fixtureText("native_properties.reads"));
+  std::string scope, key, property;
+  uint64_t bit = 0;
+  while (in >> scope) {
+    if (scope[0] == '#') {
+      std::getline(in, scope);
+      continue;
+    }
+    in >> key >> property >> bit;
+    reads.push_back({scope == "first", key, property, bit});
+  }
+  return reads;
+}
+
+TEST_F(IdentifierActions, NativePropertiesReadEveryListedPropertyUnderItsKey) {
+  const std::vector<PropertyRead> reads = listedPropertyReads();
+  ASSERT_FALSE(reads.empty());
+  std::string file;
+  for (const PropertyRead& read : reads) file += read.property + "=v:" + read.property + "\n";
+  writeProperties(file);
+  const uint64_t all = ~uint64_t{0};
+  struct Case {
+    int level;
+    uint64_t flags;
+  } cases[] = {{28, all}, {17, all}, {29, all}, {16, all}, {28, 0}, {28, 1}, {28, 2},
+               {28, 4},   {28, 8},   {28, 16},  {28, 32},  {30, 1}, {30, 32}};
+  for (const Case& c : cases) {
+    StringMap expected;
+    for (const PropertyRead& read : reads) {
+      if (read.firstGroup && (c.level < 17 || c.level > 28)) continue;
+      if (read.privacyBit != 0 && (c.flags & read.privacyBit) == 0) continue;
+      expected[read.key] = "v:" + read.property;
+    }
+    setPrivacyFlags(c.flags);
+    StringMap output;
+    collectNativeProperties(output, c.level);
+    EXPECT_EQ(output, expected) << "level " << c.level << " flags " << c.flags;
+  }
+}
+
 TEST_F(IdentifierActions, ApiLevelFromPropertyOrBuildProp) {
   struct Case {
     const char* property;  // null: absent
@@ -184,40 +236,62 @@ TEST_F(IdentifierActions, DeviceIdsRemovesStaleHostText) {
   EXPECT_EQ(output, (StringMap{{"K9", "kept"}}));
 }
 
-TEST_F(IdentifierActions, DeviceIdsAndroidIdNeedsItsBit) {
+// The Android ID copy lives for the process: a test run before in the same process may have
+// asked for it (ctest runs each test alone, so there the first ask is this test's).
+TEST_F(IdentifierActions, DeviceIdsAsksForTheAndroidIdOnceAndOnlyWithItsBit) {
+  const bool madeEarlier = testing::ScriptedHost::processCalls(HostText::AndroidId) != 0;
   host.answer(HostText::AndroidId, "9774d56d682e549c");
-  deviceIds(*app, output, nullptr);
-  EXPECT_EQ(output.count("K56"), 0u);
+  StringMap withoutBit, first, second;
+  deviceIds(*app, withoutBit, nullptr);
+  EXPECT_EQ(withoutBit.count("K56"), 0u);
+  EXPECT_EQ(host.calls(HostText::AndroidId), 0);
   setPrivacyFlags(64);
-  deviceIds(*app, output, nullptr);
-  deviceIds(*app, output, nullptr);
-  EXPECT_LE(host.calls(HostText::AndroidId), 1);
-  if (!cachedAndroidId().empty()) {
-    EXPECT_EQ(output["K56"], cachedAndroidId());
+  deviceIds(*app, first, nullptr);
+  host.answer(HostText::AndroidId, "changed");
+  deviceIds(*app, second, nullptr);
+  if (madeEarlier) {
+    EXPECT_LE(host.calls(HostText::AndroidId), 1);
+  } else {
+    EXPECT_EQ(host.calls(HostText::AndroidId), 1);
+    EXPECT_EQ(first["K56"], "9774d56d682e549c");
   }
+  EXPECT_EQ(second.count("K56"), first.count("K56"));
+  EXPECT_EQ(second["K56"], first["K56"]);  // the kept copy, not the host's new answer
+}
+
+// The third group of the dump after ten lines read, a line of 1500 characters taking two reads.
+std::string subInfoDumpPastTenReads() {
+  const std::vector<std::string> rows = lines(fixtureText("service_call_iphonesubinfo_1.imei"));
+  const std::string filler = "  0x00000000: 00000000 00000000 00000000 00000000 '................'\n";
+  std::string dump = rows[0] + rows[1] + std::string(1500, '.') + "\n" + rows[2];
+  for (int i = 0; i < 5; ++i) dump += filler;
+  return dump + rows[3];
 }
 
 TEST_F(IdentifierActions, DeviceIdsExtReadsTheSubInfoService) {
   host.answer(HostText::DeviceIdsExt, R"({"K1701":"460001234567890"})");
   struct Case {
-    const char* fixture;  // null: the command cannot be run
+    const char* what;
+    std::optional<std::string> dump;  // none: the command cannot be run
     uint64_t flags;
     StringMap expected;
   } cases[] = {
-      {"service_call_iphonesubinfo_1.imei", 1, {{"K1700", "354509501041927"}, {"K1701", "460001234567890"}}},
-      {"service_call_iphonesubinfo_1.refused", 1, {{"K1701", "460001234567890"}}},
-      {nullptr, 1, {{"K1701", "460001234567890"}}},
-      {"service_call_iphonesubinfo_1.imei", ~uint64_t{1}, {}},
+      {"IMEI", fixtureText("service_call_iphonesubinfo_1.imei"), 1,
+       {{"K1700", "354509501041927"}, {"K1701", "460001234567890"}}},
+      {"refused", fixtureText("service_call_iphonesubinfo_1.refused"), 1, {{"K1701", "460001234567890"}}},
+      {"no command", std::nullopt, 1, {{"K1701", "460001234567890"}}},
+      {"without bit 1", fixtureText("service_call_iphonesubinfo_1.imei"), ~uint64_t{1}, {}},
+      {"ten reads", subInfoDumpPastTenReads(), 1, {{"K1700", "354509501041"}, {"K1701", "460001234567890"}}},
   };
   for (const Case& c : cases) {
     const std::string dir = tree.path("/commands-" + std::to_string(&c - cases));
     std::filesystem::create_directories(dir);
-    if (c.fixture) std::filesystem::copy_file(fixturePath(c.fixture), dir + "/service_call_iphonesubinfo_1");
+    if (c.dump) std::ofstream(dir + "/service_call_iphonesubinfo_1", std::ios::binary) << *c.dump;
     ScopedEnv commands("RISK_COMMAND_DIR", dir);
     setPrivacyFlags(c.flags);
     StringMap output;
     deviceIdsExt(*app, output, nullptr);
-    EXPECT_EQ(output, c.expected) << (c.fixture ? c.fixture : "no command");
+    EXPECT_EQ(output, c.expected) << c.what;
   }
 }
 
