@@ -34,17 +34,36 @@ TEST(ScreenTool, NamesTheFirstKnownSocket) {
   for (const Case& c : cases) EXPECT_EQ(findScreenToolIn(c.table), c.tool) << c.table;
 }
 
+// A device root of its own (test trees of other builds may run at the same time), set for the
+// test's length.
+class DeviceRoot {
+ public:
+  DeviceRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "screen-tool-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+    if (!root_.empty()) ::setenv("RISK_FS_ROOT", root_.c_str(), 1);
+  }
+  ~DeviceRoot() {
+    ::unsetenv("RISK_FS_ROOT");
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  DeviceRoot(const DeviceRoot&) = delete;
+  DeviceRoot& operator=(const DeviceRoot&) = delete;
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
 TEST(ScreenTool, ReadsTheDeviceSocketTable) {
-  const std::string root = std::filesystem::temp_directory_path() / "screen-tool-root";
-  std::filesystem::create_directories(root + "/proc/net");
-  std::filesystem::copy_file(std::string(RISK_TEST_DATA_DIR) + "/proc_net_unix.scrcpy", root + "/proc/net/unix",
-                             std::filesystem::copy_options::overwrite_existing);
-  ::setenv("RISK_FS_ROOT", root.c_str(), 1);
+  DeviceRoot device;
+  ASSERT_FALSE(device.root().empty());
+  std::filesystem::create_directories(device.root() + "/proc/net");
+  std::filesystem::copy_file(std::string(RISK_TEST_DATA_DIR) + "/proc_net_unix.scrcpy", device.root() + "/proc/net/unix");
   EXPECT_EQ(findScreenTool(), "scrcpy");
-  std::filesystem::remove(root + "/proc/net/unix");
+  std::filesystem::remove(device.root() + "/proc/net/unix");
   EXPECT_EQ(findScreenTool(), "");
-  ::unsetenv("RISK_FS_ROOT");
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace
