@@ -19,20 +19,6 @@
 namespace risk {
 namespace {
 
-class OpenFile {
- public:
-  OpenFile(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
-  ~OpenFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  FILE* get() const { return file_; }
-
- private:
-  FILE* file_;
-};
-
 std::string decimal(long long value) {
   char text[32];
   std::snprintf(text, sizeof text, "%lld", value);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "collect/device_readers.h"
 #include "platform/device_files.h"
 #include "platform/properties.h"
 
@@ -17,19 +18,14 @@ void copyValue(void* cookie, const char*, const char* value, uint32_t) {
 }
 
 int apiLevelFromBuildProp() {
-  FILE* file = std::fopen(platform::devicePath("/system/build.prop").c_str(), "r");
-  if (file == nullptr) return 0;
+  OpenFile file(platform::devicePath("/system/build.prop"), "r");
+  if (file.get() == nullptr) return 0;
   static const char kPrefix[] = "ro.build.version.sdk=";
-  int level = 0;
   char line[128];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (std::strncmp(line, kPrefix, sizeof kPrefix - 1) == 0) {
-      level = std::atoi(line + sizeof kPrefix - 1);
-      break;
-    }
+  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+    if (std::strncmp(line, kPrefix, sizeof kPrefix - 1) == 0) return std::atoi(line + sizeof kPrefix - 1);
   }
-  std::fclose(file);
-  return level;
+  return 0;
 }
 
 }  // namespace
