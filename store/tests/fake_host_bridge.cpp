@@ -15,6 +15,7 @@ FakeHostBridge::FakeHostBridge(std::string persistencePath)
 void FakeHostBridge::storeWrite(HostStore store, const std::string& name, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++calls_[index(store)].writes;
+  noteLocked('w', store);
   stores_[index(store)][name] = value;
   persistLocked();
 }
@@ -22,6 +23,7 @@ void FakeHostBridge::storeWrite(HostStore store, const std::string& name, const 
 void FakeHostBridge::storeRemove(HostStore store, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++calls_[index(store)].removes;
+  noteLocked('x', store);
   stores_[index(store)].erase(name);
   persistLocked();
 }
@@ -29,6 +31,7 @@ void FakeHostBridge::storeRemove(HostStore store, const std::string& name) {
 std::string FakeHostBridge::storeRead(HostStore store, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++calls_[index(store)].reads;
+  noteLocked('r', store);
   const auto& entries = stores_[index(store)];
   const auto found = entries.find(name);
   return found == entries.end() ? std::string() : found->second;
@@ -65,6 +68,15 @@ FakeHostBridge::Calls FakeHostBridge::totalCalls() {
     total.removes += each.removes;
   }
   return total;
+}
+
+std::vector<std::string> FakeHostBridge::journal() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return journal_;
+}
+
+void FakeHostBridge::noteLocked(char kind, HostStore store) {
+  journal_.push_back({kind, static_cast<char>('A' + index(store))});
 }
 
 // One line per entry: store index, name, value, separated by spaces. The store hands over

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/host_bridge.h"
 
@@ -37,16 +38,20 @@ class FakeHostBridge : public HostBridge {
   };
   Calls calls(HostStore store);
   Calls totalCalls();
+  // Every counted call in the order received, as "<r|w|x><A|B|C>" (read, write, remove).
+  std::vector<std::string> journal();
 
  private:
   static size_t index(HostStore store) { return static_cast<size_t>(store); }
   void persistLocked();
   void loadLocked();
+  void noteLocked(char kind, HostStore store);
 
   std::string persistencePath_;
   std::mutex mutex_;
   std::array<std::map<std::string, std::string>, 3> stores_;
   std::array<Calls, 3> calls_{};
+  std::vector<std::string> journal_;
 };
 
 }  // namespace risk::testing

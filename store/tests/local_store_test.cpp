@@ -72,6 +72,14 @@ TEST_F(LocalStoreTest, UncachedReadVotes) {
   }
 }
 
+TEST_F(LocalStoreTest, HostStoresAreReadAThenBThenCAndWrittenCThenAThenB) {
+  LocalStore store;
+  store.putEntry("n", "v");
+  store.putEntry("n", "");
+  LocalStore().getEntry("n");
+  EXPECT_EQ(host_.journal(), (std::vector<std::string>{"wC", "wA", "wB", "xC", "xA", "xB", "rA", "rB", "rC"}));
+}
+
 TEST_F(LocalStoreTest, UndecodableHostTextsAreIgnored) {
   putFileEntry(0, "n", "X");
   host_.set(HostStore::A, encodeHostEntryName(HostStore::A, kPackage, "n"), "not base64 !");
