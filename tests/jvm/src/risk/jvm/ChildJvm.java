@@ -2,6 +2,8 @@ package risk.jvm;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -51,13 +53,21 @@ public final class ChildJvm {
         command.add(System.getProperty("java.class.path"));
         command.add(mainClass.getName());
         command.addAll(Arrays.asList(args));
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
-        process.getOutputStream().close();
-        byte[] output = process.getInputStream().readAllBytes();
-        if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
-            process.destroyForcibly();
-            throw new IllegalStateException("child JVM did not end: " + command);
+        // The output goes to a file, so that a child that hangs still meets the time limit.
+        String work = System.getProperty("risk.work.dir");
+        Path outputFile = work != null ? Files.createTempFile(Paths.get(work), "child-jvm", ".txt")
+                : Files.createTempFile("child-jvm", ".txt");
+        try {
+            Process process = new ProcessBuilder(command).redirectErrorStream(true)
+                    .redirectOutput(outputFile.toFile()).start();
+            process.getOutputStream().close();
+            if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
+                process.destroyForcibly().waitFor();
+                throw new IllegalStateException("child JVM did not end: " + command);
+            }
+            return new Result(process.exitValue(), new String(Files.readAllBytes(outputFile), StandardCharsets.UTF_8));
+        } finally {
+            Files.deleteIfExists(outputFile);
         }
-        return new Result(process.exitValue(), new String(output, StandardCharsets.UTF_8));
     }
 }
