@@ -195,13 +195,20 @@ TEST_F(HardwareActions, FontsHashFollowsTheDirectory) {
 
 TEST_F(HardwareActions, TimesInfoDerivesTheBootTime) {
   host.answer(HostText::Times, R"({"timezone":"Asia/Shanghai"})");
-  tree.write("/proc/uptime", "3600.25 14000.50\n");
-  timesInfo(*app, output, nullptr);
-  const long long now = static_cast<long long>(::time(nullptr));
-  EXPECT_NEAR(std::stoll(output["K200"]) / 1000.0, static_cast<double>(now), 2.0);
-  EXPECT_NEAR(std::stoll(output["K202"]), now - 3600, 2);
-  EXPECT_EQ(output["K205"], "3600.25 14000.50\n");
-  EXPECT_EQ(output["timezone"], "Asia/Shanghai");
+  struct Case {
+    const char* uptime;
+    long long seconds;  // taken off the current time
+  } cases[] = {{"3600.25 14000.50\n", 3600}, {"up a while\n", 0}};  // unparsable: both numbers 0
+  for (const Case& c : cases) {
+    tree.write("/proc/uptime", c.uptime);
+    StringMap output;
+    timesInfo(*app, output, nullptr);
+    const long long now = static_cast<long long>(::time(nullptr));
+    EXPECT_NEAR(std::stoll(output["K200"]) / 1000.0, static_cast<double>(now), 2.0) << c.uptime;
+    EXPECT_NEAR(std::stoll(output["K202"]), now - c.seconds, 2) << c.uptime;
+    EXPECT_EQ(output["K205"], c.uptime);
+    EXPECT_EQ(output["timezone"], "Asia/Shanghai");
+  }
 }
 
 TEST_F(HardwareActions, TimesInfoWithoutUptime) {
