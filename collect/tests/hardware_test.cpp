@@ -175,6 +175,17 @@ TEST_F(HardwareActions, MemInfoReportsMainMountsWithSizes) {
   EXPECT_NE(output["K69"].find(R"({"dev": "/dev/block/dm-0", "path": "/", "type": "ext4"})"), std::string::npos);
 }
 
+TEST_F(HardwareActions, MemInfoKeepsRepeatedMountsAndSplitsAtSingleSpaces) {
+  tree.write("/proc/mounts",
+             "/dev/a /data ext4 rw 0 0\r\n"
+             "/dev/b /data f2fs rw 0 0\n"
+             "/dev/c  /system ext4 ro 0 0\n"  // two spaces: the mount point is the third field
+             "/dev/d /vendor\n");               // fewer than three fields
+  memInfo(*app, output, nullptr);
+  EXPECT_EQ(output, (StringMap{{"K69", R"([{"dev": "/dev/a", "path": "/data", "type": "ext4"}, )"
+                                         R"({"dev": "/dev/b", "path": "/data", "type": "f2fs"}])"}}));
+}
+
 TEST_F(HardwareActions, MemInfoWithoutMountsWritesNoK69) {
   tree.write("/proc/mounts", "proc /proc proc rw 0 0\n/data/media /data/media sdcardfs rw 0 0\n");
   memInfo(*app, output, nullptr);
