@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "collect/actions.h"
+#include "collect/device_readers.h"
 #include "collect/identifier_caches.h"
 #include "collect/installation_id.h"
 #include "collect/phone_parcel.h"
@@ -292,6 +293,27 @@ TEST_F(IdentifierActions, DeviceIdsExtReadsTheSubInfoService) {
     StringMap output;
     deviceIdsExt(*app, output, nullptr);
     EXPECT_EQ(output, c.expected) << c.what;
+  }
+}
+
+TEST_F(IdentifierActions, ReadFirstLineKeepsTheNewlineAndDropsALoneBlank) {
+  struct Case {
+    std::optional<std::string> content;  // none: no file
+    std::string firstLine;
+  } cases[] = {
+      {std::nullopt, ""},
+      {"", ""},
+      {"\n", ""},
+      {" ", ""},
+      {"\x01", ""},
+      {"7", "7"},
+      {"ab\ncd\n", "ab\n"},
+      {std::string(2000, 'x') + "\n", std::string(1023, 'x')},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(tree.path("/sys/test/value"));
+    if (c.content) tree.write("/sys/test/value", *c.content);
+    EXPECT_EQ(readFirstLine("/sys/test/value"), c.firstLine) << (c.content ? *c.content : "no file");
   }
 }
 
