@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "checks/screen_tool.h"
@@ -64,6 +65,23 @@ TEST(ScreenTool, ReadsTheDeviceSocketTable) {
   EXPECT_EQ(findScreenTool(), "scrcpy");
   std::filesystem::remove(device.root() + "/proc/net/unix");
   EXPECT_EQ(findScreenTool(), "");
+}
+
+// The table is read up to 4 MiB: a tool listed within it is found, one listed past it is not.
+TEST(ScreenTool, ReadsAHugeTableUpToItsBound) {
+  DeviceRoot device;
+  ASSERT_FALSE(device.root().empty());
+  std::filesystem::create_directories(device.root() + "/proc/net");
+  std::string filler;
+  while (filler.size() <= (4u << 20)) filler += row("/dev/socket/logdw");
+  struct Case {
+    std::string table;
+    const char* tool;
+  } cases[] = {{kHeader + row("@minicap") + filler, "minicap"}, {kHeader + filler + row("@minicap"), ""}};
+  for (const Case& c : cases) {
+    std::ofstream(device.root() + "/proc/net/unix", std::ios::binary | std::ios::trunc) << c.table;
+    EXPECT_EQ(findScreenTool(), c.tool);
+  }
 }
 
 }  // namespace
