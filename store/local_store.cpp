@@ -10,10 +10,6 @@
 namespace risk {
 namespace {
 
-std::string cacheKey(const std::string& packageName, const std::string& name) {
-  return packageName + "-" + name;
-}
-
 std::string entryOf(const json::Value& document, const std::string& packageName,
                     const std::string& name) {
   const auto package = document.find(packageName);
@@ -81,22 +77,27 @@ void LocalStore::putEntry(const char* name, const std::string& value) {
 
 std::string LocalStore::getEntry(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string packageName = storePackageName();
-  const std::string key = cacheKey(packageName, name);
+  const std::string& key = cacheKeyLocked(name);
   if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
-  std::string result = voteOnCandidates(candidatesLocked(packageName, name));
+  std::string result = voteOnCandidates(candidatesLocked(packageName_, name));
   cache_[key] = result;
   return result;
 }
 
 void LocalStore::putEntry(const std::string& name, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string packageName = storePackageName();
-  const std::string key = cacheKey(packageName, name);
+  const std::string& key = cacheKeyLocked(name);
   if (const auto hit = cache_.find(key); hit != cache_.end() && hit->second == value) return;
   cache_[key] = value;
-  writeFilesLocked(packageName, name, value);
-  writeHostStoresLocked(packageName, name, value);
+  writeFilesLocked(packageName_, name, value);
+  writeHostStoresLocked(packageName_, name, value);
+}
+
+// Package name, "-", entry name.
+const std::string& LocalStore::cacheKeyLocked(const std::string& name) {
+  copyStorePackageName(packageName_);
+  key_.assign(packageName_).append(1, '-').append(name);
+  return key_;
 }
 
 std::vector<std::string> LocalStore::candidatesLocked(const std::string& packageName,

@@ -27,6 +27,7 @@ class LocalStore {
   const std::vector<StoreFile>& files() const { return files_; }
 
  private:
+  const std::string& cacheKeyLocked(const std::string& name);
   std::vector<std::string> candidatesLocked(const std::string& packageName,
                                             const std::string& name);
   void writeFilesLocked(const std::string& packageName, const std::string& name,
@@ -37,6 +38,9 @@ class LocalStore {
   std::vector<StoreFile> files_;
   StringMap cache_;  // package name "-" entry name -> last value read or written
   std::mutex mutex_;
+  // Kept across calls (under mutex_), so that a cached read allocates nothing of its own.
+  std::string packageName_;
+  std::string key_;
 };
 
 // The value held by the most candidates, the empty ones left out; ties go to the one that

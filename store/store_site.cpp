@@ -20,10 +20,9 @@ std::string dataDirectoryLocked() {
 
 }  // namespace
 
-std::string storePackageName() {
+void copyStorePackageName(std::string& out) {
   std::lock_guard<std::mutex> lock(siteMutex);
-  if (substituteSite != nullptr) return substituteSite->packageName;
-  return runtimeContext().packageName;
+  out = substituteSite != nullptr ? substituteSite->packageName : runtimeContext().packageName;
 }
 
 std::string baseDirectory() {

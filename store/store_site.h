@@ -10,8 +10,9 @@ struct StoreSite {
   std::string dataDirectory;  // empty when unknown
 };
 
-// The host application's package name ("" before the runtime context is set up).
-std::string storePackageName();
+// Assigns the host application's package name to `out`, reusing its storage ("" before the
+// runtime context is set up).
+void copyStorePackageName(std::string& out);
 
 // The process-wide `baseDirectory`: taken from the data directory on first use once that is
 // known, never changed afterwards. Empty while the data directory is unknown.
