@@ -1,5 +1,9 @@
 #include "host/jni_text.h"
 
+#include <limits>
+
+#include "host/jni_local_ref.h"
+
 namespace risk {
 namespace {
 
@@ -32,6 +36,25 @@ char32_t supplementaryAt(std::string_view bytes, size_t at) {
     code = (code << 6) | (byte & 0x3F);
   }
   return code >= 0x10000 && code <= 0x10FFFF ? code : 0;
+}
+
+// Modified UTF-8 takes at most three bytes per UTF-16 unit. Strings up to kShortTextUnits
+// long (app keys, names, most values) are read into a buffer on the stack; beyond
+// kLongestRegionUnits the VM's byte count could overflow its jsize, so such strings are read
+// through the VM's own buffer.
+constexpr jsize kMaxUtfBytesPerUnit = 3;
+constexpr jsize kShortTextUnits = 128;
+constexpr jsize kLongestRegionUnits = (std::numeric_limits<jsize>::max() - 1) / kMaxUtfBytesPerUnit;
+
+std::string textThroughVmBuffer(JNIEnv* env, jstring string) {
+  const char* chars = env->GetStringUTFChars(string, nullptr);
+  if (chars == nullptr) {
+    env->ExceptionClear();  // out of memory: the text is absent
+    return {};
+  }
+  std::string text(chars);
+  env->ReleaseStringUTFChars(string, chars);
+  return text;
 }
 
 }  // namespace
@@ -91,15 +114,25 @@ jstring newJavaString(JNIEnv* env, const std::string& text) {
   return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
 }
 
+// Copied straight into the text, without a buffer of the VM's to allocate and release. Modified
+// UTF-8 holds no zero byte, so the whole region is the text up to its first NUL.
 std::string javaStringText(JNIEnv* env, jstring string) {
   if (string == nullptr) return {};
-  const char* chars = env->GetStringUTFChars(string, nullptr);
-  if (chars == nullptr) {
-    env->ExceptionClear();  // out of memory: the text is absent
-    return {};
+  const jsize units = env->GetStringLength(string);
+  if (units <= 0) return {};
+  if (units <= kShortTextUnits) {
+    // Zeroed, so the region ends at the first zero byte whether or not the VM writes one.
+    char buffer[kMaxUtfBytesPerUnit * kShortTextUnits + 1] = {};
+    env->GetStringUTFRegion(string, 0, units, buffer);
+    if (clearPendingException(env)) return {};
+    return std::string(buffer);
   }
-  std::string text(chars);
-  env->ReleaseStringUTFChars(string, chars);
+  if (units > kLongestRegionUnits) return textThroughVmBuffer(env, string);
+  const jsize bytes = env->GetStringUTFLength(string);
+  std::string text(static_cast<size_t>(bytes) + 1, '\0');  // the VM may add a terminating NUL
+  env->GetStringUTFRegion(string, 0, units, text.data());
+  if (clearPendingException(env)) return {};
+  text.resize(static_cast<size_t>(bytes));
   return text;
 }
 

@@ -51,6 +51,45 @@ TEST_F(JniTextTest, AnyBytesBecomeAJavaStringWithoutUpsettingCheckedJni) {
   EXPECT_EQ(javaStringText(env_, nullptr), "");
 }
 
+std::string repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::u16string repeated(const std::u16string& piece, size_t times) {
+  std::u16string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Short strings are read on the stack and long ones on the heap: texts on both sides of the
+// boundary, with one, two and three bytes per unit, come out whole.
+TEST_F(JniTextTest, JavaStringsOfEveryLengthBecomeTheirWholeModifiedUtf8) {
+  struct Case {
+    const char* what;
+    std::u16string units;
+    std::string expected;
+  } cases[] = {
+      {"one unit", u"k", "k"},
+      {"127 ASCII units", repeated(u"a", 127), repeated("a", 127)},
+      {"128 ASCII units", repeated(u"a", 128), repeated("a", 128)},
+      {"129 ASCII units", repeated(u"a", 129), repeated("a", 129)},
+      {"128 three-byte units", repeated(u"\u4E2D", 128), repeated("\xE4\xB8\xAD", 128)},
+      {"129 three-byte units", repeated(u"\u4E2D", 129), repeated("\xE4\xB8\xAD", 129)},
+      {"64 surrogate pairs", repeated(u"\xD83D\xDE00", 64), repeated("\xED\xA0\xBD\xED\xB8\x80", 64)},
+      {"NUL units", repeated(std::u16string(u"\0x", 2), 100), repeated(std::string("\xC0\x80x"), 100)},
+      {"70000 two-byte units", repeated(u"\u00E9", 70000), repeated("\xC3\xA9", 70000)},
+  };
+  for (const Case& c : cases) {
+    jstring string = env_->NewString(reinterpret_cast<const jchar*>(c.units.data()),
+                                     static_cast<jsize>(c.units.size()));
+    ASSERT_NE(string, nullptr) << c.what;
+    EXPECT_EQ(javaStringText(env_, string), c.expected) << c.what;
+    env_->DeleteLocalRef(string);
+  }
+}
+
 TEST_F(JniTextTest, BytesPassBothWaysUnchanged) {
   const ByteString samples[] = {ByteString(), ByteString("\0\x01\xFF\x80 z", 6), ByteString(70000, '\xAB')};
   for (const ByteString& bytes : samples) {
