@@ -115,7 +115,7 @@ class PropertyArea {
       }
       if (!info->present || info->value != value) {
         info->present = true;
-        info->value = value.substr(0, kPropertyValueMax - 1);
+        info->value = value;  // whole: long "ro." values reach readers through the callback
         changed(*info);
       }
     }
@@ -154,7 +154,9 @@ int readProperty(const PropertyInfo* info, std::string& name, std::string& value
   if (info == nullptr) return 0;
   uint32_t serial = 0;
   PropertyArea::instance().read(info, name, value, serial);
+  // The older read copies into fixed buffers, as on the device.
   if (name.size() > kPropertyValueMax - 1) name.resize(kPropertyValueMax - 1);
+  if (value.size() > kPropertyValueMax - 1) value.resize(kPropertyValueMax - 1);
   return static_cast<int>(value.size());
 }
 

@@ -61,6 +61,23 @@ TEST_F(PropertiesFile, ReadsValuesAndFollowsFileChanges) {
   EXPECT_EQ(findProperty("ro.empty"), nullptr);  // gone from the new file
 }
 
+TEST_F(PropertiesFile, LongValuesComeWholeOnlyThroughTheCallback) {
+  const std::string longValue(150, 'x');
+  write("ro.long=" + longValue + "\n");
+  const PropertyInfo* info = findProperty("ro.long");
+  ASSERT_NE(info, nullptr);
+  std::string whole;
+  readPropertyCallback(info, [](void* cookie, const char*, const char* v, uint32_t) {
+    *static_cast<std::string*>(cookie) = v;
+  }, &whole);
+  EXPECT_EQ(whole, longValue);
+  std::string name, cut;
+  EXPECT_EQ(readProperty(info, name, cut), static_cast<int>(kPropertyValueMax - 1));
+  EXPECT_EQ(cut, longValue.substr(0, kPropertyValueMax - 1));
+  char value[kPropertyValueMax];
+  EXPECT_EQ(getProperty("ro.long", value), static_cast<int>(kPropertyValueMax - 1));
+}
+
 TEST_F(PropertiesFile, NoFileMeansNoProperties) {
   char value[kPropertyValueMax];
   EXPECT_EQ(getProperty("ro.product.model", value), 0);
