@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/types.h"
 #include "core/risk_app.h"
@@ -20,6 +21,7 @@
 #include "events/android_event_list.h"
 #include "host/host_bridge.h"
 #include "host/privacy_flags.h"
+#include "platform/log_capture.h"
 
 namespace risk::testing {
 
@@ -144,6 +146,47 @@ class TempTree {
 
  private:
   std::string root_;
+};
+
+// Keeps the log messages of one priority while it lives (one at a time); the log is written
+// from every action thread.
+class LogRecorder {
+ public:
+  explicit LogRecorder(platform::LogPriority priority) : priority_(priority) {
+    current() = this;
+    platform::setLogObserver(&LogRecorder::observe);
+  }
+  ~LogRecorder() {
+    platform::setLogObserver(nullptr);
+    current() = nullptr;
+  }
+  LogRecorder(const LogRecorder&) = delete;
+  LogRecorder& operator=(const LogRecorder&) = delete;
+
+  std::vector<std::string> messages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.clear();
+  }
+
+ private:
+  static std::atomic<LogRecorder*>& current() {
+    static std::atomic<LogRecorder*> recorder{nullptr};
+    return recorder;
+  }
+  static void observe(platform::LogPriority priority, const char* message) {
+    LogRecorder* recorder = current();
+    if (recorder == nullptr || priority != recorder->priority_) return;
+    std::lock_guard<std::mutex> lock(recorder->mutex_);
+    recorder->messages_.push_back(message);
+  }
+
+  const platform::LogPriority priority_;
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
 };
 
 // Copies of a fixture file of collect/tests/data.

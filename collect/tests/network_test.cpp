@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "collect/actions.h"
 #include "collect/identifier_caches.h"
 #include "collect_test_support.h"
-#include "platform/log_capture.h"
 
 namespace risk {
 namespace {
@@ -15,28 +12,11 @@ using testing::ScopedEnv;
 using testing::TempTree;
 using testing::fixturePath;
 
-std::vector<std::string>& loggedErrors() {
-  static std::vector<std::string> messages;
-  return messages;
-}
-
-void recordErrors(platform::LogPriority priority, const char* message) {
-  static std::mutex mutex;  // the log is written from every collect thread
-  std::lock_guard<std::mutex> lock(mutex);
-  if (priority == platform::LogPriority::Error) loggedErrors().push_back(message);
-}
-
 class NetworkActions : public CollectTest {
  protected:
-  void SetUp() override {
-    CollectTest::SetUp();
-    loggedErrors().clear();
-    platform::setLogObserver(recordErrors);
-  }
-  void TearDown() override {
-    platform::setLogObserver(nullptr);
-    CollectTest::TearDown();
-  }
+  std::vector<std::string> loggedErrors() { return errorLog.messages(); }
+
+  testing::LogRecorder errorLog{platform::LogPriority::Error};
   ScopedEnv commands{"RISK_COMMAND_DIR", RISK_TEST_DATA_DIR};
 };
 
@@ -65,7 +45,7 @@ TEST_F(NetworkActions, MacFromNativeOnFixedInterfaceTables) {
     TempTree commandOutputs;
     std::filesystem::copy_file(fixturePath(c.ipLink), commandOutputs.path("/ip_link"));
     ScopedEnv commandDir("RISK_COMMAND_DIR", commandOutputs.root());
-    loggedErrors().clear();
+    errorLog.clear();
     StringMap output;
     macFromNative(*app, output, nullptr);
     EXPECT_EQ(output, c.expected) << c.interfaces;

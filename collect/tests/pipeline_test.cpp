@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -16,7 +15,6 @@
 #include "collect_test_support.h"
 #include "crypto/aes.h"
 #include "crypto/encoding.h"
-#include "platform/log_capture.h"
 
 namespace risk {
 namespace {
@@ -70,36 +68,22 @@ void checkSlowFinished(RiskApp&, StringMap& output, void*) {
   runs().push_back(slowFinished ? "after-slow" : "overlapping");
 }
 
-std::vector<std::string>& warnings() {
-  static std::vector<std::string> messages;
-  return messages;
-}
-
-void recordWarning(platform::LogPriority priority, const char* message) {
-  static std::mutex mutex;  // the log is written from every collect thread
-  std::lock_guard<std::mutex> lock(mutex);
-  if (priority == platform::LogPriority::Warn) warnings().push_back(message);
-}
-
 class Pipeline : public CollectTest {
  protected:
   void SetUp() override {
     CollectTest::SetUp();
     runs().clear();
-    warnings().clear();
     slowFinished = false;
     sdk.sdkVersion = "v7_6_3r_6b0034a9";  // as the Android initialisation leaves it
-    platform::setLogObserver(recordWarning);
   }
-  void TearDown() override {
-    platform::setLogObserver(nullptr);
-    CollectTest::TearDown();
-  }
+  std::vector<std::string> warnings() { return warningLog.messages(); }
   void registerLetters() {
     sdk.actions().add("c", noteRun<'c'>);
     sdk.actions().add("b", noteRun<'b'>);
     sdk.actions().add("a", noteRun<'a'>);
   }
+
+  testing::LogRecorder warningLog{platform::LogPriority::Warn};
 };
 
 TEST_F(Pipeline, RunsEveryActionInListOrderAndAddsItsKeys) {
