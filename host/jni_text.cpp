@@ -1,5 +1,7 @@
 #include "host/jni_text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "host/jni_local_ref.h"
@@ -38,6 +40,21 @@ char32_t supplementaryAt(std::string_view bytes, size_t at) {
   return code >= 0x10000 && code <= 0x10FFFF ? code : 0;
 }
 
+// Length of the leading run of whole eight-byte words of ASCII without NUL, the usual form of
+// tokens, keys and names, tested a word at a time.
+size_t asciiPrefixLength(std::string_view bytes) {
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t at = 0;
+  for (; at + sizeof(uint64_t) <= bytes.size(); at += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    const uint64_t zeroBytes = (word - kLowBits) & ~word & kHighBits;
+    if (((word & kHighBits) | zeroBytes) != 0) break;
+  }
+  return at;
+}
+
 // Modified UTF-8 takes at most three bytes per UTF-16 unit. Strings up to kShortTextUnits
 // long (app keys, names, most values) are read into a buffer on the stack; beyond
 // kLongestRegionUnits the VM's byte count could overflow its jsize, so such strings are read
@@ -60,7 +77,7 @@ std::string textThroughVmBuffer(JNIEnv* env, jstring string) {
 }  // namespace
 
 bool isModifiedUtf8(std::string_view bytes) {
-  for (size_t at = 0; at < bytes.size();) {
+  for (size_t at = asciiPrefixLength(bytes); at < bytes.size();) {
     size_t length = modifiedSequenceLength(bytes, at);
     if (length == 0) return false;
     at += length;
