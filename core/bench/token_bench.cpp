@@ -1,5 +1,6 @@
 // Library-side cost of one token request with the collect left out (payload, sign, pack,
-// encipher, URL, decipher, unpack, read, store), against one zlib deflate of the same payload.
+// encipher, URL, decipher, unpack, read, store), against one zlib deflate of the same payload;
+// the exchange rows are given the payload, as the first request of a process is by its caller.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -26,14 +27,34 @@ StringMap sampleData() {
   return data;
 }
 
-// The SDK object without collectors: the payload comes from a fixed map.
+// The SDK object without collectors: the payload comes from a fixed map, and the host answers
+// every post with the same reply without keeping the request (no cost of the fake in the loop).
 class BenchSdk : public FakeSdk {
  public:
+  explicit BenchSdk(const std::string& appKey) {
+    auto scheme = makeCipherScheme(true, appKey);
+    reply = enciphered(*scheme, responseEnvelope(1002, tokenReply("bench-token"), 0))->body;
+  }
   void collect(RiskApp&, const StringMap&, StringMap& output) override {
     for (const auto& entry : data) output.insert(entry);
   }
+  std::unique_ptr<PostReply> postRequest(const std::string&, const ByteString&) override {
+    ++posts;
+    auto answer = std::make_unique<PostReply>();
+    answer->status = 200;
+    answer->body = reply;
+    return answer;
+  }
+  void replyUnder(const CipherScheme& scheme) {
+    reply = enciphered(scheme, responseEnvelope(1002, tokenReply("bench-token"), 0))->body;
+  }
+
   StringMap data = sampleData();
+  ByteString reply;
+  int posts = 0;
 };
+
+const char kBenchAppKey[] = "bench-app-key";
 
 ByteString deflateOnce(const ByteString& input) {
   z_stream stream{};
@@ -49,32 +70,29 @@ ByteString deflateOnce(const ByteString& input) {
   return output;
 }
 
-void fullRequest(benchmark::State& state, bool legacy) {
-  BenchSdk sdk;
-  FakeApp app("bench-app-key", &sdk);
-  auto scheme = makeCipherScheme(legacy, app.appKey());
-  ByteString reply = enciphered(*scheme, responseEnvelope(1002, tokenReply("bench-token"), 0))->body;
-  sdk.respondWith([reply](const PostedRequest&) {
-    auto answer = std::make_unique<PostReply>();
-    answer->status = 200;
-    answer->body = reply;
-    return answer;
-  });
+// `prebuilt`: the payload is given, as when the caller built it; else the thread builds it.
+void fullRequest(benchmark::State& state, bool legacy, bool prebuilt) {
+  BenchSdk sdk(kBenchAppKey);
+  FakeApp app(kBenchAppKey, &sdk);
+  sdk.replyUnder(*makeCipherScheme(legacy, app.appKey()));
   StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}, {"KEY_MANAGER_ALGORITHM", legacy ? "legacy" : "gm"}};
+  ByteString payload = prebuilt ? buildPayload(app, "previous-token", parameters) : ByteString();
   for (auto _ : state) {
     app.requestInFlight = true;
-    runNetworkRequest(app, "previous-token", ByteString(), parameters);
+    runNetworkRequest(app, "previous-token", payload, parameters);
   }
   if (app.currentToken.token != "bench-token") state.SkipWithError("the request did not succeed");
-  state.counters["payload_bytes"] = static_cast<double>(app.cachedPayload.size());
+  state.counters["payload_bytes"] = static_cast<double>(prebuilt ? payload.size() : app.cachedPayload.size());
 }
 
-void BM_FullRequestLegacy(benchmark::State& state) { fullRequest(state, true); }
-void BM_FullRequestGuoMi(benchmark::State& state) { fullRequest(state, false); }
+void BM_FullRequestLegacy(benchmark::State& state) { fullRequest(state, true, false); }
+void BM_FullRequestGuoMi(benchmark::State& state) { fullRequest(state, false, false); }
+void BM_ExchangeLegacy(benchmark::State& state) { fullRequest(state, true, true); }
+void BM_ExchangeGuoMi(benchmark::State& state) { fullRequest(state, false, true); }
 
 void BM_DeflateOfThePayload(benchmark::State& state) {
-  BenchSdk sdk;
-  FakeApp app("bench-app-key", &sdk);
+  BenchSdk sdk(kBenchAppKey);
+  FakeApp app(kBenchAppKey, &sdk);
   ByteString payload = buildPayload(app, "previous-token", {});
   for (auto _ : state) benchmark::DoNotOptimize(deflateOnce(payload));
   state.counters["payload_bytes"] = static_cast<double>(payload.size());
@@ -82,25 +100,18 @@ void BM_DeflateOfThePayload(benchmark::State& state) {
 
 // The token flow's share of a cached call: memory and stored record, event state, decision.
 void BM_CachedObtainToken(benchmark::State& state) {
-  BenchSdk sdk;
-  FakeApp app("bench-app-key", &sdk);
-  auto scheme = makeCipherScheme(true, app.appKey());
-  ByteString reply = enciphered(*scheme, responseEnvelope(1002, tokenReply("bench-token"), 0))->body;
-  sdk.respondWith([reply](const PostedRequest&) {
-    auto answer = std::make_unique<PostReply>();
-    answer->body = reply;
-    return answer;
-  });
+  BenchSdk sdk(kBenchAppKey);
+  FakeApp app(kBenchAppKey, &sdk);
   StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
   obtainToken(app, parameters, false);
   for (auto _ : state) benchmark::DoNotOptimize(obtainToken(app, parameters, false));
-  if (sdk.postCount() != 1) state.SkipWithError("the cached call asked the server");
+  if (sdk.posts != 1) state.SkipWithError("the cached call asked the server");
 }
 
 // The container's share of a request: its archive around the same payload.
 void BM_PackContainerOfThePayload(benchmark::State& state) {
-  BenchSdk sdk;
-  FakeApp app("bench-app-key", &sdk);
+  BenchSdk sdk(kBenchAppKey);
+  FakeApp app(kBenchAppKey, &sdk);
   ByteString payload = buildPayload(app, "previous-token", {});
   for (auto _ : state) benchmark::DoNotOptimize(packContainer(payload));
 }
@@ -108,6 +119,8 @@ void BM_PackContainerOfThePayload(benchmark::State& state) {
 BENCHMARK(BM_CachedObtainToken);
 BENCHMARK(BM_FullRequestLegacy);
 BENCHMARK(BM_FullRequestGuoMi);
+BENCHMARK(BM_ExchangeLegacy);
+BENCHMARK(BM_ExchangeGuoMi);
 BENCHMARK(BM_PackContainerOfThePayload);
 BENCHMARK(BM_DeflateOfThePayload);
 
