@@ -109,8 +109,16 @@ public class TokenWaitTest {
                 issued = TokenServer.field(record, "token");
             }
         }
+        // "http cost" is logged before the reply is read and stored: give the late token a moment
+        // to be published, asking only the cache meanwhile.
+        int requests = server.records().size();
         Outcome next = ask("wait-0", null, false);
+        for (int i = 0; i < 50 && !next.token.equals(issued); i++) {
+            Thread.sleep(100);
+            next = ask("wait-0", null, false);
+        }
         assertEquals(issued, next.token);
         assertTrue("served from the cache", next.waitedMs < 2000);
+        assertEquals("no further request", requests, server.records().size());
     }
 }
