@@ -140,7 +140,9 @@ TEST_F(Pipeline, SlowActionIsListedButItsDataArrives) {
 
 TEST_F(Pipeline, ZeroLimitListsNearlyEveryActionOfTheCatalogue) {
   registerAllActions(sdk.actions());
-  host.setLatency(std::chrono::milliseconds(1));
+  // The actions that ask the host (29 of 41) take at least this long, so they are late for a wait that
+  // starts within it; the others may end before the wait starts and are then not late.
+  host.setLatency(std::chrono::milliseconds(20));
   for (const char* limit : {"0", ""}) {
     StringMap output;
     sdk.collect(*app, {{"PRIVATE_COLLECT_TIMEOUT", limit}}, output);
@@ -148,7 +150,7 @@ TEST_F(Pipeline, ZeroLimitListsNearlyEveryActionOfTheCatalogue) {
     for (const ActionEntry& entry : sdk.actions().entries()) {
       if (output["K450"].find(entry.name + ",") != std::string::npos) ++listed;
     }
-    EXPECT_GE(listed, 30u) << output["K450"];  // an action done before the wait starts is not late
+    EXPECT_GE(listed, 28u) << output["K450"];
     // Every action still ran to its end.
     EXPECT_EQ(output.count("K0000"), 1u);
     EXPECT_EQ(output.count("K8"), 1u);
