@@ -1,5 +1,6 @@
 #include "store/store_site.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "core/runtime_context.h"
@@ -7,22 +8,23 @@
 namespace risk {
 namespace {
 
-// Guards the two globals below; a leaf lock, held only to copy or set them.
+// Guards the base directory; a leaf lock, held only to copy or set it.
 std::mutex siteMutex;
 // Never destroyed: store calls on other threads may still run while the process exits.
 std::string& baseDirectoryText = *new std::string();
-const StoreSite* substituteSite = nullptr;
+// Read without the lock: every store call reads the package name.
+std::atomic<const StoreSite*> substituteSite{nullptr};
 
 std::string dataDirectoryLocked() {
-  if (substituteSite != nullptr) return substituteSite->dataDirectory;
+  if (const StoreSite* site = substituteSite.load(std::memory_order_acquire)) return site->dataDirectory;
   return runtimeContext().dataDirectory;
 }
 
 }  // namespace
 
 void copyStorePackageName(std::string& out) {
-  std::lock_guard<std::mutex> lock(siteMutex);
-  out = substituteSite != nullptr ? substituteSite->packageName : runtimeContext().packageName;
+  const StoreSite* site = substituteSite.load(std::memory_order_acquire);
+  out = site != nullptr ? site->packageName : runtimeContext().packageName;
 }
 
 std::string baseDirectory() {
@@ -33,7 +35,7 @@ std::string baseDirectory() {
 
 void substituteStoreSiteForTesting(const StoreSite* site) {
   std::lock_guard<std::mutex> lock(siteMutex);
-  substituteSite = site;
+  substituteSite.store(site, std::memory_order_release);
   baseDirectoryText.clear();
 }
 
