@@ -100,7 +100,10 @@ TEST_F(NetworkActions, MacListWritesTheProcessCopy) {
   EXPECT_TRUE(output.empty());
   setPrivacyFlags(16);
   macList(*app, output, nullptr);
-  EXPECT_EQ(output["K77"], cachedMacAddress());
+  // The copy is process-wide: another test may have taken it first, perhaps empty.
+  const std::string copy = cachedMacAddress();
+  const StringMap expected = copy.empty() ? StringMap{} : StringMap{{"K77", copy}};
+  EXPECT_EQ(output, expected);
   EXPECT_LE(host.calls(HostText::MacAddress), 1);
 }
 
