@@ -19,7 +19,7 @@ class ShellCommand {
 
  private:
   FILE* stream_ = nullptr;
-  bool piped_ = false;
+  int (*close_)(FILE*) = nullptr;  // pclose, or fclose for a stand-in file
 };
 
 }  // namespace risk::platform

@@ -2,10 +2,10 @@
 
 namespace risk::platform {
 
-ShellCommand::ShellCommand(const char* command) : stream_(::popen(command, "r")), piped_(true) {}
+ShellCommand::ShellCommand(const char* command) : stream_(::popen(command, "r")), close_(::pclose) {}
 
 ShellCommand::~ShellCommand() {
-  if (stream_ != nullptr) ::pclose(stream_);
+  if (stream_ != nullptr) close_(stream_);
 }
 
 bool ShellCommand::readLine(char* buffer, int size) {

@@ -24,19 +24,15 @@ ShellCommand::ShellCommand(const char* command) {
   const char* directory = std::getenv("RISK_COMMAND_DIR");
   if (directory != nullptr && *directory != '\0') {
     stream_ = std::fopen(fixtureFile(directory, command).c_str(), "r");
+    close_ = std::fclose;
     return;
   }
   stream_ = ::popen(command, "r");
-  piped_ = true;
+  close_ = ::pclose;
 }
 
 ShellCommand::~ShellCommand() {
-  if (stream_ == nullptr) return;
-  if (piped_) {
-    ::pclose(stream_);
-  } else {
-    std::fclose(stream_);
-  }
+  if (stream_ != nullptr) close_(stream_);
 }
 
 bool ShellCommand::readLine(char* buffer, int size) {

@@ -143,7 +143,7 @@ TEST_F(Pipeline, ZeroLimitListsNearlyEveryActionOfTheCatalogue) {
   // The actions that ask the host (29 of 41) take at least this long, so they are late for a wait that
   // starts within it; the others may end before the wait starts and are then not late.
   host.setLatency(std::chrono::milliseconds(20));
-  for (const char* limit : {"0", ""}) {
+  for (const char* limit : {"0", "", "-1"}) {  // a limit already past counts as zero
     StringMap output;
     sdk.collect(*app, {{"PRIVATE_COLLECT_TIMEOUT", limit}}, output);
     size_t listed = 0;
