@@ -190,7 +190,15 @@ jlong createSdk(JNIEnv* env, jclass, jobject context) {
   return guarded<jlong>(0, [&]() -> jlong {
     auto sdk = std::make_unique<AndroidRiskSdk>();
     sdk->setUp();
-    if (!sdk->initAndroid(env, context)) {  // initAndroid tells why
+    bool initialised = false;
+    try {
+      initialised = sdk->initAndroid(env, context);  // tells why when it fails
+    } catch (...) {
+      // Threads started by the initialisation may already use the object: keep it alive.
+      sdk.release();
+      return 0;
+    }
+    if (!initialised) {
       // The discarded object's event list never became the event consumer, and the SDK's
       // destructor leaves event lists alone: without this each failed creation leaks one.
       delete sdk->events();
