@@ -18,7 +18,10 @@ const PropertyInfo* findProperty(const char* name) {
   return reinterpret_cast<const PropertyInfo*>(__system_property_find(name));
 }
 
-bool hasReadCallback() { return __builtin_available(android 26, *); }
+bool hasReadCallback() {
+  if (__builtin_available(android 26, *)) return true;
+  return false;
+}
 
 void readPropertyCallback(const PropertyInfo* info, PropertyCallback callback, void* cookie) {
   if (info == nullptr) return;
