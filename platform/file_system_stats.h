@@ -13,4 +13,7 @@ struct FileSystemStats {
 // False when the path's file system cannot be queried.
 bool fileSystemStats(const char* path, FileSystemStats& stats);
 
+// The system's own statfs figures of the path, whatever stand-in is in use.
+bool statfsFigures(const char* path, FileSystemStats& stats);
+
 }  // namespace risk::platform

@@ -3,8 +3,6 @@
 // the query fails. Without a root the real statfs answers.
 #include "platform/file_system_stats.h"
 
-#include <sys/vfs.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +28,7 @@ bool fileSystemStats(const char* path, FileSystemStats& stats) {
   if (path == nullptr) return false;
   const char* root = std::getenv("RISK_FS_ROOT");
   if (root != nullptr && *root != '\0') return fixtureStats(devicePath(path), stats);
-  struct statfs result {};
-  if (::statfs(path, &result) != 0) return false;
-  stats.blockSize = static_cast<uint64_t>(result.f_bsize);
-  stats.blocks = static_cast<uint64_t>(result.f_blocks);
-  stats.freeBlocks = static_cast<uint64_t>(result.f_bfree);
-  return true;
+  return statfsFigures(path, stats);
 }
 
 }  // namespace risk::platform
