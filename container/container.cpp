@@ -1,11 +1,12 @@
 #include "container/container.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <zlib.h>
 
-#include "container/deflate_pool.h"
 #include "container/memory_file.h"
 
 namespace risk {
@@ -14,87 +15,15 @@ namespace {
 constexpr char kArchiveName[] = "__notused__";  // the memory file functions ignore it
 constexpr char kEntryName[] = "data";
 constexpr size_t kEntryNameLength = sizeof kEntryName - 1;
+constexpr int kCompressionLevel = 5;
+constexpr int kMemoryLevel = 8;
+constexpr uLong kVersionMadeBy = 0;
 
-// The single-entry archive as minizip writes it: version 2.0 needed, made by 0 (MS-DOS), no
-// flags, zero time with the date 1980-01-00, no extra fields or comments, no zip64 records.
-constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr uint32_t kEndRecordSignature = 0x06054b50;
-constexpr uint16_t kVersionNeeded = 20;
-constexpr uint16_t kVersionMadeBy = 0;
-constexpr uint16_t kMethodDeflated = 8;
-constexpr uint32_t kDosDateTime = 0x00200000;  // date 1 << 5 (January), time 0
-constexpr uint16_t kTextAttribute = 1;         // set when zlib judged the data to be text
-constexpr size_t kLocalHeaderSize = 30 + kEntryNameLength;
-constexpr size_t kCentralHeaderSize = 46 + kEntryNameLength;
-constexpr size_t kEndRecordSize = 22;
-constexpr uint64_t kLargestField = 0xfffffffe;  // 0xffffffff would call for zip64 records
-
-class Writer {
- public:
-  Writer(ByteString& out, size_t at) : out_(out), at_(at) {}
-  Writer& u16(uint16_t value) { return put(value, 2); }
-  Writer& u32(uint32_t value) { return put(value, 4); }
-  Writer& name() {
-    std::memcpy(&out_[at_], kEntryName, kEntryNameLength);
-    at_ += kEntryNameLength;
-    return *this;
-  }
-
- private:
-  Writer& put(uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out_[at_++] = static_cast<char>((value >> (8 * i)) & 0xff);
-    return *this;
-  }
-  ByteString& out_;
-  size_t at_;
+// Frees the block the file functions grew, however packing ends.
+struct GrownBlock {
+  MemoryFile& file;
+  ~GrownBlock() { std::free(file.base); }
 };
-
-struct EntryFacts {
-  uint32_t crc;
-  uint32_t compressedSize;
-  uint32_t size;
-  bool text;
-};
-
-// Fields shared by the local and the central header, from "version needed" to the name length.
-void writeCommonFields(Writer& w, const EntryFacts& e) {
-  w.u16(kVersionNeeded).u16(0).u16(kMethodDeflated).u32(kDosDateTime);
-  w.u32(e.crc).u32(e.compressedSize).u32(e.size).u16(kEntryNameLength).u16(0);
-}
-
-void writeRecords(ByteString& archive, const EntryFacts& e) {
-  Writer local(archive, 0);
-  local.u32(kLocalHeaderSignature);
-  writeCommonFields(local, e);
-  local.name();
-
-  const size_t centralAt = kLocalHeaderSize + e.compressedSize;
-  Writer central(archive, centralAt);
-  central.u32(kCentralHeaderSignature).u16(kVersionMadeBy);
-  writeCommonFields(central, e);
-  central.u16(0).u16(0).u16(e.text ? kTextAttribute : 0).u32(0).u32(0).name();
-
-  Writer end(archive, centralAt + kCentralHeaderSize);
-  end.u32(kEndRecordSignature).u16(0).u16(0).u16(1).u16(1);
-  end.u32(kCentralHeaderSize).u32(static_cast<uint32_t>(centralAt)).u16(0);
-}
-
-// Deflates `data` straight into the archive after the local header; false when the sizes or the
-// central header's offset could exceed the 32-bit fields, or zlib fails.
-bool deflateInto(z_stream& stream, const ByteString& data, ByteString& archive, EntryFacts& e) {
-  const uLong bound = deflateBound(&stream, static_cast<uLong>(data.size()));
-  if (bound > kLargestField - kLocalHeaderSize) return false;  // the central header's offset
-  archive.assign(kLocalHeaderSize + bound + kCentralHeaderSize + kEndRecordSize, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(&archive[kLocalHeaderSize]);
-  stream.avail_out = static_cast<uInt>(bound);
-  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return false;
-  e.compressedSize = static_cast<uint32_t>(stream.total_out);
-  e.text = stream.data_type == Z_TEXT;
-  return true;
-}
 
 class UnzipArchive {
  public:
@@ -109,6 +38,24 @@ class UnzipArchive {
  private:
   unzFile handle_;
 };
+
+// Fixed entry parameters: zero time, date and attributes, so equal data packs to equal bytes.
+bool openDataEntry(zipFile zip) {
+  zip_fileinfo info;
+  std::memset(&info, 0, sizeof info);
+  return zipOpenNewFileInZip4_64(zip, kEntryName, &info, nullptr, 0, nullptr, 0, nullptr,
+                                 Z_DEFLATED, kCompressionLevel, 0, -MAX_WBITS, kMemoryLevel,
+                                 Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, 0,
+                                 0) == ZIP_OK;
+}
+
+void writeDataEntry(zipFile zip, const ByteString& data) {
+  if (!openDataEntry(zip)) return;
+  // The entry takes a 32-bit length; a larger payload is left as an incomplete entry.
+  if (data.size() > UINT32_MAX) return;
+  if (zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK) return;
+  zipCloseFileInZip(zip);
+}
 
 // Walks the central directory comparing names by their recorded length: minizip leaves a
 // name that fills the buffer unterminated, so nothing here relies on a terminator.
@@ -149,18 +96,18 @@ ByteString readCurrentEntry(unzFile zip) {
 }  // namespace
 
 ByteString packContainer(const ByteString& data) {
-  if (data.size() > kLargestField) return {};
-  LentDeflateStream lent;
-  if (lent.stream() == nullptr) return {};
-  EntryFacts entry{};
-  entry.size = static_cast<uint32_t>(data.size());
-  entry.crc = static_cast<uint32_t>(
-      crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
-  ByteString archive;
-  if (!deflateInto(*lent.stream(), data, archive, entry)) return {};
-  writeRecords(archive, entry);
-  archive.resize(kLocalHeaderSize + entry.compressedSize + kCentralHeaderSize + kEndRecordSize);
-  return archive;
+  MemoryFile file;
+  file.grow = 1;
+  GrownBlock block{file};
+  zlib_filefunc64_def functions;
+  bindMemoryFile(functions, file);
+
+  zipFile zip = zipOpen2_64(kArchiveName, APPEND_STATUS_CREATE, nullptr, &functions);
+  if (zip == nullptr) return {};
+  writeDataEntry(zip, data);
+  zipClose(zip, nullptr);  // also closes an entry left open
+  if (file.base == nullptr) return {};
+  return ByteString(reinterpret_cast<const char*>(file.base), static_cast<size_t>(file.limit));
 }
 
 ByteString unpackContainer(const ByteString& archive) {

@@ -1,16 +1,9 @@
 #include "container/container.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <random>
-#include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 #include <zlib.h>
-
-#include "container/memory_file.h"
 
 #include "container/tests/allocation_probe.h"
 #include "container/tests/zip_tool.h"
@@ -104,72 +97,6 @@ TEST(ContainerFormatTest, PacksAreByteIdenticalAcrossCalls) {
   for (const std::string& data : {std::string("x"), textBytes(5000), randomBytes(70000, 7)}) {
     EXPECT_EQ(packContainer(data), packContainer(data));
   }
-}
-
-// The same archive written by minizip's own writer (level 5, 15-bit window, memory level 8,
-// zeroed entry information, version made by 0), the reference for our bytes.
-std::string minizipArchive(const std::string& data) {
-  MemoryFile file;
-  file.grow = 1;
-  zlib_filefunc64_def functions;
-  bindMemoryFile(functions, file);
-  std::string out;
-  zipFile zip = zipOpen2_64("__notused__", APPEND_STATUS_CREATE, nullptr, &functions);
-  if (zip != nullptr) {
-    zip_fileinfo info;
-    std::memset(&info, 0, sizeof info);
-    const bool written =
-        zipOpenNewFileInZip4_64(zip, "data", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                5, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
-                                0) == ZIP_OK &&
-        zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
-        zipCloseFileInZip(zip) == ZIP_OK;
-    if (zipClose(zip, nullptr) == ZIP_OK && written && file.base != nullptr) {
-      out.assign(reinterpret_cast<const char*>(file.base), static_cast<size_t>(file.limit));
-    }
-  }
-  std::free(file.base);
-  return out;
-}
-
-TEST(ContainerFormatTest, BytesEqualMinizipsWriter) {
-  // Text sets the text attribute and random data makes stored blocks; each pack after the first
-  // reuses a deflate stream that packed other data.
-  const std::string cases[] = {"",
-                               "x",
-                               textBytes(16),
-                               randomBytes(100, 3),
-                               textBytes(5000),
-                               std::string(70000, '\0'),
-                               randomBytes(70000, 7),
-                               textBytes(1 << 20),
-                               "x"};
-  for (const std::string& data : cases) {
-    const std::string expected = minizipArchive(data);
-    ASSERT_FALSE(expected.empty()) << "size " << data.size();
-    EXPECT_EQ(packContainer(data), expected) << "size " << data.size();
-  }
-}
-
-TEST(ContainerFormatTest, ConcurrentPacksMatchMinizipsWriter) {
-  constexpr int kThreads = 6;
-  std::vector<std::string> inputs;
-  std::vector<std::string> expected;
-  for (int i = 0; i < kThreads; ++i) {
-    inputs.push_back(i % 2 == 0 ? textBytes(3000 + 700 * i) : randomBytes(2000 + 500 * i, i));
-    expected.push_back(minizipArchive(inputs.back()));
-  }
-  std::vector<int> mismatches(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      for (int round = 0; round < 40; ++round) {
-        if (packContainer(inputs[i]) != expected[i]) ++mismatches[i];
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(mismatches[i], 0) << "thread " << i;
 }
 
 struct ForeignCase {
