@@ -111,6 +111,19 @@ public class AppContextTest {
     }
 
     @Test
+    public void pairArraysKeepTheFirstOfAKeyAndSkipNullAndUnpairedElements() {
+        String app = newApp();
+        d.e14f7fc(handle, app, new String[] {"KEY_URL", server.baseUrl(),
+                "dup", "first", "dup", "second", "nullValue", null, null, "orphanValue", "tail"});
+        d.e19e709(handle, app, new String[] {"single"});
+        String record = server.last();
+        assertEquals(record, "first", TokenServer.field(record, "user_dup"));
+        for (String absent : new String[] {"user_nullValue", "user_tail", "user_single", "user_orphanValue"}) {
+            assertFalse(absent + " in " + record, record.contains("\"" + absent + "\""));
+        }
+    }
+
+    @Test
     public void clearTokenFollowsTheBooleanRule() {
         String app = newApp();
         d.e19e709(handle, app, serverPairs());
