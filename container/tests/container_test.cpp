@@ -11,8 +11,8 @@
 namespace risk {
 namespace {
 
-using test::ArchiveSpec;
-using test::EntrySpec;
+using test::ArchiveLayout;
+using test::EntryLayout;
 
 std::string randomBytes(size_t size, uint32_t seed) {
   std::mt19937 random(seed);
@@ -101,7 +101,7 @@ TEST(ContainerFormatTest, PacksAreByteIdenticalAcrossCalls) {
 
 struct ForeignCase {
   const char* name;
-  ArchiveSpec spec;
+  ArchiveLayout layout;
   std::string expected;
 };
 
@@ -111,7 +111,7 @@ class ForeignArchiveTest : public ::testing::TestWithParam<ForeignCase> {};
 
 TEST_P(ForeignArchiveTest, UnpacksOnlyTheEntryNamedData) {
   const ForeignCase& c = GetParam();
-  const std::string archive = test::makeArchive(c.spec);
+  const std::string archive = test::makeArchive(c.layout);
   ASSERT_FALSE(archive.empty()) << "zip_tool.py could not write the archive";
   EXPECT_EQ(unpackContainer(archive), c.expected);
 }

@@ -87,25 +87,25 @@ inline Inspection inspectArchive(const std::string& archive) {
   return result;
 }
 
-struct EntrySpec {
+struct EntryLayout {
   std::string name;
   std::string content;
   std::string method = "deflate";
   bool zip64 = false;
 };
 
-struct ArchiveSpec {
-  std::vector<EntrySpec> entries;
+struct ArchiveLayout {
+  std::vector<EntryLayout> entries;
   std::string comment = "";
   bool streamed = false;
 };
 
 // An archive written by Python's zipfile; empty when the tool failed.
-inline std::string makeArchive(const ArchiveSpec& spec) {
+inline std::string makeArchive(const ArchiveLayout& layout) {
   std::vector<std::unique_ptr<TempFile>> contents;
-  nlohmann::json description = {{"comment", spec.comment}, {"streamed", spec.streamed},
+  nlohmann::json description = {{"comment", layout.comment}, {"streamed", layout.streamed},
                                 {"entries", nlohmann::json::array()}};
-  for (const EntrySpec& entry : spec.entries) {
+  for (const EntryLayout& entry : layout.entries) {
     contents.push_back(std::make_unique<TempFile>(entry.content));
     description["entries"].push_back({{"name", entry.name},
                                       {"content", contents.back()->path()},

@@ -3,7 +3,7 @@
 
 inspect ARCHIVE CONTENT_OUT  prints a JSON description of ARCHIVE and writes the content of
                              its entry "data" to CONTENT_OUT.
-make ARCHIVE SPEC            writes ARCHIVE from the JSON file SPEC:
+make ARCHIVE LAYOUT            writes ARCHIVE from the JSON file LAYOUT:
                              {"comment": str, "streamed": bool, "entries": [{"name": str,
                               "content": path, "method": "deflate"|"store"|"bzip2",
                               "zip64": bool}]}
@@ -77,12 +77,12 @@ class Unseekable(io.RawIOBase):
 
 def make(archive_path, spec_path):
     with open(spec_path) as f:
-        spec = json.load(f)
+        layout = json.load(f)
     buffer = io.BytesIO()
-    target = Unseekable(buffer) if spec.get("streamed") else buffer
+    target = Unseekable(buffer) if layout.get("streamed") else buffer
     with zipfile.ZipFile(target, "w") as archive:
-        archive.comment = spec.get("comment", "").encode()
-        for entry in spec["entries"]:
+        archive.comment = layout.get("comment", "").encode()
+        for entry in layout["entries"]:
             with open(entry["content"], "rb") as f:
                 content = f.read()
             info = zipfile.ZipInfo(entry["name"], date_time=(2024, 5, 6, 7, 8, 10))
