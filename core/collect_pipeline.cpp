@@ -1,30 +1,20 @@
 // RiskSdk::collect: every registered action, one after another, each on its own thread.
-#include <sys/time.h>
-
 #include <cstdio>
 #include <set>
 #include <string>
 
 #include "collect/action_runner.h"
 #include "collect/skip_list.h"
+#include "common/wall_clock.h"
 #include "core/options.h"
 #include "core/risk_sdk.h"
 #include "platform/log.h"
 
 namespace risk {
-namespace {
-
-int64_t wallClockMs() {
-  timeval now {};
-  ::gettimeofday(&now, nullptr);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
-}
-
-}  // namespace
 
 void RiskSdk::collect(RiskApp& app, const StringMap& parameters, StringMap& output) {
   const std::set<std::string> skipped = decodeSkipList(blackListText(parameters));
-  const int64_t start = wallClockMs();
+  const int64_t start = systemWallClockMs();
   const int limitMs = collectTimeoutMs(parameters);
   LOGW("async collect timeout: %d", limitMs);
   std::string timedOut;
@@ -37,7 +27,7 @@ void RiskSdk::collect(RiskApp& app, const StringMap& parameters, StringMap& outp
     }
   }
   char duration[32];
-  std::snprintf(duration, sizeof duration, "%lld", static_cast<long long>(wallClockMs() - start));
+  std::snprintf(duration, sizeof duration, "%lld", static_cast<long long>(systemWallClockMs() - start));
   output["K300"] = duration;
   output["K450"] = timedOut;
   for (const auto& [key, value] : parameters) {

@@ -2,6 +2,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/wall_clock.h"
 #include "core/risk_app.h"
 #include "platform/log.h"
 
@@ -11,10 +12,7 @@ namespace {
 constexpr uint64_t kNoDeadline = ~uint64_t{0};
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
-uint64_t nowMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
+uint64_t nowMs() { return static_cast<uint64_t>(systemWallClockMs()); }
 
 // now + delay without overflow; a delay reaching before the epoch means "due now", not a
 // deadline that wraps round to the far future.

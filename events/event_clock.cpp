@@ -1,24 +1,18 @@
 #include "events/event_clock.h"
 
-#include <sys/time.h>
-
 #include <atomic>
+
+#include "common/wall_clock.h"
 
 namespace risk {
 namespace {
 
-int64_t wallClockMs() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
-}
-
-std::atomic<EventClock> currentClock{&wallClockMs};
+std::atomic<EventClock> currentClock{&systemWallClockMs};
 
 }  // namespace
 
 int64_t eventNowMs() { return currentClock.load(std::memory_order_relaxed)(); }
 
-void setEventClock(EventClock clock) { currentClock.store(clock != nullptr ? clock : &wallClockMs); }
+void setEventClock(EventClock clock) { currentClock.store(clock != nullptr ? clock : &systemWallClockMs); }
 
 }  // namespace risk
