@@ -25,6 +25,15 @@ ensure_packages() {
 
 # zlib comes from the current Debian security release.
 upgrade_zlib() {
+  # Lists not refreshed for a day may not know the latest security release.
+  local stamp="$ROOT/build/.package-lists-refreshed"
+  if [ -z "$(find "$stamp" -mmin -1440 2>/dev/null)" ]; then
+    if DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null 2>&1; then
+      mkdir -p "$ROOT/build" && touch "$stamp"
+    else
+      log "could not refresh the package lists; zlib1g stays as installed"
+    fi
+  fi
   if apt list --upgradable 2>/dev/null | grep -q '^zlib1g/'; then
     log "upgrading zlib1g"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --only-upgrade zlib1g zlib1g-dev >/dev/null

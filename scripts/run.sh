@@ -5,10 +5,9 @@
 mode="${1:-demo}"
 source "$(dirname "$0")/lib.sh"
 
-ensure_packages build-essential cmake pkg-config \
-  zlib1g-dev libminizip-dev libprotobuf-c-dev protobuf-c-compiler uuid-dev nlohmann-json3-dev \
-  openjdk-17-jdk-headless libgtest-dev libgmock-dev junit4 libhamcrest-java \
-  protobuf-compiler libprotobuf-java libbcprov-java
+# The demo host and the risk server are built in the test-enabled tree, so they need the same
+# packages as the tests.
+"$ROOT/scripts/install-deps.sh"
 
 BUILD="$ROOT/build/run"
 mkdir -p "$BUILD"

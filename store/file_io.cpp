@@ -1,11 +1,16 @@
 #include "store/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace risk {
@@ -50,7 +55,60 @@ bool syncFile(int fd) {
   return true;
 }
 
+constexpr char kTemporarySuffix[] = "-XXXXXX";
+constexpr size_t kTemporaryLetters = sizeof kTemporarySuffix - 2;
+// Far longer than any write takes, so another process's temporary file in use is left alone.
+constexpr int64_t kStaleTemporaryAgeSeconds = 60;
+
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(const std::string& path) : directory_(::opendir(path.c_str())) {}
+  ~DirectoryHandle() {
+    if (directory_ != nullptr) ::closedir(directory_);
+  }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  DIR* get() const { return directory_; }
+
+ private:
+  DIR* directory_;
+};
+
+bool isTemporaryNameOf(const std::string& name, const std::string& fileName) {
+  if (name.size() != fileName.size() + 1 + kTemporaryLetters) return false;
+  if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '-') return false;
+  for (size_t i = fileName.size() + 1; i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+// True the first time a path is seen in this process.
+bool firstReplacementOf(const std::string& path) {
+  static std::mutex* const lock = new std::mutex;  // never destroyed: writers may run at exit
+  static std::set<std::string>* const seen = new std::set<std::string>;
+  std::lock_guard<std::mutex> guard(*lock);
+  return seen->insert(path).second;
+}
+
 }  // namespace
+
+void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSeconds) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  DirectoryHandle handle(directory);
+  if (handle.get() == nullptr) return;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  while (const dirent* entry = ::readdir(handle.get())) {
+    const std::string name = entry->d_name;
+    if (!isTemporaryNameOf(name, fileName)) continue;
+    const std::string candidate = directory + name;
+    struct stat status {};
+    if (::lstat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (now - static_cast<int64_t>(status.st_mtime) >= minimumAgeSeconds) ::unlink(candidate.c_str());
+  }
+}
 
 ByteString readFileBounded(const std::string& path, size_t limit) {
   ByteString content;
@@ -76,8 +134,9 @@ bool createDirectoriesAlong(const std::string& base, const std::string& relative
 }
 
 bool replaceFileAtomically(const std::string& path, const ByteString& content) {
+  if (firstReplacementOf(path)) removeStaleTemporaryFiles(path, kStaleTemporaryAgeSeconds);
   std::vector<char> temporaryName(path.begin(), path.end());
-  for (const char c : std::string("-XXXXXX")) temporaryName.push_back(c);
+  for (const char c : std::string(kTemporarySuffix)) temporaryName.push_back(c);
   temporaryName.push_back('\0');
   UniqueFd fd(::mkstemp(temporaryName.data()));
   if (!fd.valid()) return false;

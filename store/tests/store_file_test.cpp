@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "crypto/digest.h"
@@ -126,6 +127,44 @@ TEST_F(FileIoTest, ReplacementKeepsOldFileWhenItCannotWrite) {
     ++entries;
   }
   EXPECT_EQ(entries, 2);  // value and taken
+}
+
+// What killed writers leave beside a store file goes once it is old enough to be nobody's.
+TEST_F(FileIoTest, StaleTemporaryFilesOfThePathAreRemoved) {
+  struct Case {
+    const char* name;
+    bool old;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"store.db-Ab3xY9", true, false},       // a killed writer's file
+      {"store.db-Zq1Wm0", false, true},       // possibly another process's write in progress
+      {"store.db-Ab3xY", true, true},         // not the temporary pattern
+      {"store.db-Ab3xY90", true, true},
+      {"store.db-Ab3x.9", true, true},
+      {"other.db-Ab3xY9", true, true},        // another file's
+      {"store.db", true, true},
+  };
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const Case& c : cases) {
+    writeWholeFile(directory_ + "/" + c.name, "x");
+    if (c.old) std::filesystem::last_write_time(directory_ + "/" + c.name, old);
+  }
+  std::filesystem::create_directory(directory_ + "/store.db-Dir123");
+  std::filesystem::last_write_time(directory_ + "/store.db-Dir123", old);
+
+  ASSERT_TRUE(replaceFileAtomically(directory_ + "/store.db", "new"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(directory_ + "/" + c.name), c.kept) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(directory_ + "/store.db-Dir123"));
+  EXPECT_EQ(readWholeFile(directory_ + "/store.db"), "new");
+
+  // Later replacements in this process leave the directory unread.
+  writeWholeFile(directory_ + "/store.db-Cd4eF5", "x");
+  std::filesystem::last_write_time(directory_ + "/store.db-Cd4eF5", old);
+  ASSERT_TRUE(replaceFileAtomically(directory_ + "/store.db", "newer"));
+  EXPECT_TRUE(std::filesystem::exists(directory_ + "/store.db-Cd4eF5"));
 }
 
 }  // namespace
