@@ -41,7 +41,7 @@ bool readLine(FILE* file, std::string& line) {
   char chunk[512];
   while (std::fgets(chunk, sizeof chunk, file) != nullptr) {
     line += chunk;
-    if (line.back() == '\n') break;
+    if (!line.empty() && line.back() == '\n') break;
   }
   if (line.empty()) return false;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();

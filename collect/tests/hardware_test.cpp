@@ -177,10 +177,11 @@ TEST_F(HardwareActions, MemInfoReportsMainMountsWithSizes) {
 
 TEST_F(HardwareActions, MemInfoKeepsRepeatedMountsAndSplitsAtSingleSpaces) {
   tree.write("/proc/mounts",
-             "/dev/a /data ext4 rw 0 0\r\n"
-             "/dev/b /data f2fs rw 0 0\n"
-             "/dev/c  /system ext4 ro 0 0\n"  // two spaces: the mount point is the third field
-             "/dev/d /vendor\n");               // fewer than three fields
+             "/dev/a /data ext4 rw 0 0\r\n" +
+                 std::string("\0garbage\n", 9) +  // reads as an empty line: passed over
+                 "/dev/b /data f2fs rw 0 0\n"
+                 "/dev/c  /system ext4 ro 0 0\n"  // two spaces: the mount point is the third field
+                 "/dev/d /vendor\n");             // fewer than three fields
   memInfo(*app, output, nullptr);
   EXPECT_EQ(output, (StringMap{{"K69", R"([{"dev": "/dev/a", "path": "/data", "type": "ext4"}, )"
                                          R"({"dev": "/dev/b", "path": "/data", "type": "f2fs"}])"}}));
