@@ -17,6 +17,7 @@ import org.junit.Before;
 import org.junit.BeforeClass;
 import org.junit.Test;
 import risk.jvm.Host;
+import risk.jvm.Http;
 import risk.jvm.RiskLog;
 import risk.jvm.Sdk;
 
@@ -152,6 +153,13 @@ public abstract class TokenExchangeChecks {
     @Test
     public void errorStatusWithAReadableBodyStillGivesAToken() {
         server.behave("mode=http_error", 1);
+        String token = d.e19e709(handle, newApp(), pairs());
+        assertEquals(TokenServer.field(server.last(), "token"), token);
+    }
+
+    @Test
+    public void replyWithoutAStatusObjectIsStillReadFromItsBody() {
+        Host.answer("fc7ec8a", args -> new Object[] {null, Http.post((String) args[0], (byte[]) args[1])[1]});
         String token = d.e19e709(handle, newApp(), pairs());
         assertEquals(TokenServer.field(server.last(), "token"), token);
     }
