@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -91,8 +92,8 @@ bool firstReplacementOf(const std::string& path) {
   return seen->insert(path).second;
 }
 
-}  // namespace
-
+// Removes the temporary files of `path` ("<path>-" and six letters or digits) last modified
+// `minimumAgeSeconds` or more ago: a writer killed before its rename leaves one behind.
 void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSeconds) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -109,6 +110,8 @@ void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSecond
     if (now - static_cast<int64_t>(status.st_mtime) >= minimumAgeSeconds) ::unlink(candidate.c_str());
   }
 }
+
+}  // namespace
 
 ByteString readFileBounded(const std::string& path, size_t limit) {
   ByteString content;

@@ -1,7 +1,6 @@
 #pragma once
 // File input and output of the store: bounded reads, parent directories, atomic replacement.
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "common/types.h"
@@ -20,9 +19,5 @@ bool createDirectoriesAlong(const std::string& base, const std::string& relative
 // `path`, so a reader (or a process killed half-way) sees either the old file or the new one.
 // The first replacement of a path in a process also removes what killed writers left beside it.
 bool replaceFileAtomically(const std::string& path, const ByteString& content);
-
-// Removes the temporary files of `path` ("<path>-" and six letters or digits) last modified
-// `minimumAgeSeconds` or more ago: a writer killed before its rename leaves one behind.
-void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSeconds);
 
 }  // namespace risk
