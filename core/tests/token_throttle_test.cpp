@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "core/request_throttle.h"
 #include "core/tests/token_test_fakes.h"
+#include "core/token_clock.h"
 #include "core/token_flow.h"
 
 namespace risk {
@@ -93,6 +98,32 @@ TEST_F(ThrottleTest, SeventeenthStartInAMinuteIsBlockedUnlessClearTokenIsSet) {
   obtainToken(app, kParameters, false);
   EXPECT_EQ(sdk.postCount(), 18u);
   EXPECT_FALSE(logs.containsPrefix("qpm("));
+}
+
+// In a child process that may start no thread (RLIMIT_NPROC for an unprivileged user): the start
+// is logged as failed, its ring entry stays, and the caller gets a Local token at once.
+TEST_F(ThrottleTest, NetworkThreadThatCannotStartEndsTheRequestAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
+  FakeApp app("no-threads", &sdk);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(2);
+    }
+    const TokenRecord record = obtainToken(app, kParameters, false);
+    const bool asExpected =
+        record.kind == TokenKind::Local && sdk.postCount() == 0 && !app.requestInFlight.load() &&
+        logs.count("fail to create network thread") == 1 &&
+        logs.count("fail to create network thread, notify other waiting threads") == 1 &&
+        countRecentRequests(app.requestTimes, RiskApp::kRequestRingSize, wallClockMicros()) == 1;
+    ::_exit(asExpected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 1: wrong outcome";
 }
 
 TEST_F(ThrottleTest, AppsAreLimitedSeparately) {
