@@ -5,14 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <set>
-#include <vector>
 
 namespace risk {
 namespace {
@@ -56,8 +57,7 @@ bool syncFile(int fd) {
   return true;
 }
 
-constexpr char kTemporarySuffix[] = "-XXXXXX";
-constexpr size_t kTemporaryLetters = sizeof kTemporarySuffix - 2;
+constexpr size_t kTemporaryLetters = 6;
 // Far longer than any write takes, so another process's temporary file in use is left alone.
 constexpr int64_t kStaleTemporaryAgeSeconds = 60;
 
@@ -90,6 +90,36 @@ bool firstReplacementOf(const std::string& path) {
   static std::set<std::string>* const seen = new std::set<std::string>;
   std::lock_guard<std::mutex> guard(*lock);
   return seen->insert(path).second;
+}
+
+// Six letters or digits, different for every call in every process.
+std::string temporaryLetters() {
+  static std::atomic<uint64_t> calls{0};
+  uint64_t mixed = (static_cast<uint64_t>(::getpid()) << 40) ^ (calls.fetch_add(1) << 20) ^
+                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  // splitmix64 finaliser: neighbouring inputs give unrelated names.
+  mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9ull;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebull;
+  mixed ^= mixed >> 31;
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string letters;
+  for (size_t i = 0; i < kTemporaryLetters; ++i) {
+    letters += kAlphabet[mixed % (sizeof kAlphabet - 1)];
+    mixed /= sizeof kAlphabet - 1;
+  }
+  return letters;
+}
+
+// A new file "<path>-" and six letters or digits, open for writing (mode 0600), as mkstemp
+// makes one. Made with open() itself: the thread sanitizer does not see mkstemp's inner open and
+// took the reused descriptor for a race.
+int createTemporaryFile(const std::string& path, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = path + "-" + temporaryLetters();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 // Removes the temporary files of `path` ("<path>-" and six letters or digits) last modified
@@ -138,15 +168,12 @@ bool createDirectoriesAlong(const std::string& base, const std::string& relative
 
 bool replaceFileAtomically(const std::string& path, const ByteString& content) {
   if (firstReplacementOf(path)) removeStaleTemporaryFiles(path, kStaleTemporaryAgeSeconds);
-  std::vector<char> temporaryName(path.begin(), path.end());
-  for (const char c : std::string(kTemporarySuffix)) temporaryName.push_back(c);
-  temporaryName.push_back('\0');
-  UniqueFd fd(::mkstemp(temporaryName.data()));
+  std::string temporaryName;
+  UniqueFd fd(createTemporaryFile(path, temporaryName));
   if (!fd.valid()) return false;
-  ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
   const bool complete = writeAll(fd.get(), content) && syncFile(fd.get()) && fd.close();
-  if (!complete || ::rename(temporaryName.data(), path.c_str()) != 0) {
-    ::unlink(temporaryName.data());
+  if (!complete || ::rename(temporaryName.c_str(), path.c_str()) != 0) {
+    ::unlink(temporaryName.c_str());
     return false;
   }
   return true;
