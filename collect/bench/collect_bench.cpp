@@ -14,6 +14,7 @@
 #include "host/host_bridge.h"
 #include "host/host_class.h"
 #include "host/jni_env_scope.h"
+#include "host/tests/silent_host_bridge.h"
 
 namespace risk {
 namespace {
@@ -72,16 +73,9 @@ void BM_ActionsBackToBack(benchmark::State& state) {
 }
 
 // The same pair with a C++ host in place of the JVM: what the 41 thread starts alone cost.
-class InstantHost : public HostBridge {
+class InstantHost : public SilentHostBridge {
  public:
   std::string text(HostText) override { return R"({"model":"Pixel 5","brand":"google","count":3})"; }
-  int32_t number() override { return 0; }
-  std::unique_ptr<PostReply> post(const std::string&, const ByteString&) override { return nullptr; }
-  void deliverEvent(const std::string&, int32_t, int32_t, const std::string&) override {}
-  void deliverSituation(const std::string&, const std::string&) override {}
-  void storeWrite(HostStore, const std::string&, const std::string&) override {}
-  void storeRemove(HostStore, const std::string&) override {}
-  std::string storeRead(HostStore, const std::string&) override { return ""; }
 };
 
 void BM_WholeCollectWithoutJvm(benchmark::State& state) {

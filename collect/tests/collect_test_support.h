@@ -21,12 +21,13 @@
 #include "events/android_event_list.h"
 #include "host/host_bridge.h"
 #include "host/privacy_flags.h"
+#include "host/tests/silent_host_bridge.h"
 #include "platform/log_capture.h"
 
 namespace risk::testing {
 
 // Answers each text method with what the test set; counts the calls.
-class ScriptedHost : public HostBridge {
+class ScriptedHost : public SilentHostBridge {
  public:
   void answer(HostText method, std::string text) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -52,13 +53,6 @@ class ScriptedHost : public HostBridge {
     auto found = answers_.find(method);
     return found != answers_.end() ? found->second : "";
   }
-  int32_t number() override { return 0; }
-  std::unique_ptr<PostReply> post(const std::string&, const ByteString&) override { return nullptr; }
-  void deliverEvent(const std::string&, int32_t, int32_t, const std::string&) override {}
-  void deliverSituation(const std::string&, const std::string&) override {}
-  void storeWrite(HostStore, const std::string&, const std::string&) override {}
-  void storeRemove(HostStore, const std::string&) override {}
-  std::string storeRead(HostStore, const std::string&) override { return ""; }
 
  private:
   static std::atomic<int>* callsInProcess() {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "collect/actions.h"
 #include "collect/skip_list.h"
 #include "collect_test_support.h"
+#include "common/tests/child_without_threads.h"
 #include "crypto/aes.h"
 #include "crypto/encoding.h"
 
@@ -182,23 +181,13 @@ TEST_F(Pipeline, ActionThatThrowsEndsAloneAndCollectGoesOn) {
 TEST_F(Pipeline, ActionsWhoseThreadCannotStartAreListedAsLate) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
   registerLetters();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlimit none{0, 0};
-    if (::setrlimit(RLIMIT_NPROC, &none) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(2);
-    }
+  const int outcome = testing::runInChildWithoutThreads([&] {
     StringMap output;
     sdk.collect(*app, {{"channel", "store"}}, output);
-    const bool asExpected = runs().empty() && output["K450"] == "a,b,c," && output["user_channel"] == "store" &&
-                            output.count("K300") == 1 && output.count("shared") == 0;
-    ::_exit(asExpected ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 1: wrong collect output";
+    return runs().empty() && output["K450"] == "a,b,c," && output["user_channel"] == "store" &&
+           output.count("K300") == 1 && output.count("shared") == 0;
+  });
+  EXPECT_EQ(outcome, 0) << "2: could not drop privileges, 1: wrong collect output";
 }
 
 TEST_F(Pipeline, ConcurrentCollectsKeepTheirOwnOutput) {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "host/host_bridge.h"
+#include "host/tests/silent_host_bridge.h"
 
 namespace risk::coretest {
 
-class FakeHostBridge : public HostBridge {
+class FakeHostBridge : public SilentHostBridge {
  public:
   struct Delivery {
     std::string appKey;
@@ -49,9 +50,6 @@ class FakeHostBridge : public HostBridge {
     std::lock_guard<std::mutex> lock(mutex_);
     situations_.push_back({appKey, text});
   }
-  void storeWrite(HostStore, const std::string&, const std::string&) override {}
-  void storeRemove(HostStore, const std::string&) override {}
-  std::string storeRead(HostStore, const std::string&) override { return std::string(); }
 
   void answerPosts(int32_t status, ByteString body) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,8 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/tests/child_without_threads.h"
 #include "core/request_throttle.h"
 #include "core/tests/token_test_fakes.h"
 #include "core/token_clock.h"
@@ -105,25 +104,14 @@ TEST_F(ThrottleTest, SeventeenthStartInAMinuteIsBlockedUnlessClearTokenIsSet) {
 TEST_F(ThrottleTest, NetworkThreadThatCannotStartEndsTheRequestAtOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
   FakeApp app("no-threads", &sdk);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlimit none{0, 0};
-    if (::setrlimit(RLIMIT_NPROC, &none) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(2);
-    }
+  const int outcome = testing::runInChildWithoutThreads([&] {
     const TokenRecord record = obtainToken(app, kParameters, false);
-    const bool asExpected =
-        record.kind == TokenKind::Local && sdk.postCount() == 0 && !app.requestInFlight.load() &&
-        logs.count("fail to create network thread") == 1 &&
-        logs.count("fail to create network thread, notify other waiting threads") == 1 &&
-        countRecentRequests(app.requestTimes, RiskApp::kRequestRingSize, wallClockMicros()) == 1;
-    ::_exit(asExpected ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 1: wrong outcome";
+    return record.kind == TokenKind::Local && sdk.postCount() == 0 && !app.requestInFlight.load() &&
+           logs.count("fail to create network thread") == 1 &&
+           logs.count("fail to create network thread, notify other waiting threads") == 1 &&
+           countRecentRequests(app.requestTimes, RiskApp::kRequestRingSize, wallClockMicros()) == 1;
+  });
+  EXPECT_EQ(outcome, 0) << "2: could not drop privileges, 1: wrong outcome";
 }
 
 TEST_F(ThrottleTest, AppsAreLimitedSeparately) {

@@ -14,23 +14,17 @@
 #include "events/event_list.h"
 #include "events/tests/test_support.h"
 #include "host/host_bridge.h"
+#include "host/tests/silent_host_bridge.h"
 
 namespace risk {
 namespace {
 
-class EventRecordingBridge : public HostBridge {
+class EventRecordingBridge : public SilentHostBridge {
  public:
-  std::string text(HostText) override { return {}; }
-  int32_t number() override { return 0; }
-  std::unique_ptr<PostReply> post(const std::string&, const ByteString&) override { return nullptr; }
   void deliverEvent(const std::string& appKey, int32_t type, int32_t code, const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(appKey + "/" + std::to_string(type) + "/" + std::to_string(code) + "/" + text);
   }
-  void deliverSituation(const std::string&, const std::string&) override {}
-  void storeWrite(HostStore, const std::string&, const std::string&) override {}
-  void storeRemove(HostStore, const std::string&) override {}
-  std::string storeRead(HostStore, const std::string&) override { return {}; }
 
   std::vector<std::string> events() {
     std::lock_guard<std::mutex> lock(mutex_);

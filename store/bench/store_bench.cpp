@@ -9,19 +9,15 @@
 #include <mutex>
 
 #include "host/host_bridge.h"
+#include "host/tests/silent_host_bridge.h"
 #include "store/local_store.h"
 #include "store/store_site.h"
 
 namespace risk {
 namespace {
 
-class MemoryHostBridge : public HostBridge {
+class MemoryHostBridge : public SilentHostBridge {
  public:
-  std::string text(HostText) override { return {}; }
-  int32_t number() override { return 0; }
-  std::unique_ptr<PostReply> post(const std::string&, const ByteString&) override { return nullptr; }
-  void deliverEvent(const std::string&, int32_t, int32_t, const std::string&) override {}
-  void deliverSituation(const std::string&, const std::string&) override {}
   void storeWrite(HostStore store, const std::string& name, const std::string& value) override {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_[{store, name}] = value;

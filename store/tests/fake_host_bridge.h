@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "host/host_bridge.h"
+#include "host/tests/silent_host_bridge.h"
 
 namespace risk::testing {
 
-class FakeHostBridge : public HostBridge {
+class FakeHostBridge : public SilentHostBridge {
  public:
   // With a path, the stores are loaded from it now and rewritten to it after every change.
   explicit FakeHostBridge(std::string persistencePath = {});
 
-  std::string text(HostText) override { return {}; }
-  int32_t number() override { return 0; }
-  std::unique_ptr<PostReply> post(const std::string&, const ByteString&) override { return nullptr; }
-  void deliverEvent(const std::string&, int32_t, int32_t, const std::string&) override {}
-  void deliverSituation(const std::string&, const std::string&) override {}
 
   void storeWrite(HostStore store, const std::string& name, const std::string& value) override;
   void storeRemove(HostStore store, const std::string& name) override;
