@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/block_buffer.h"
 #include "crypto/byte_order.h"
 
 namespace risk {
@@ -112,19 +113,8 @@ void md5Update(Md5Context& context, const uint8_t* data, uint32_t length) {
   if (context.count[0] < bitsLow) ++context.count[1];
   context.count[1] += length >> 29;
 
-  if (buffered != 0) {
-    uint32_t room = 64 - buffered;
-    if (length < room) {
-      std::memcpy(context.buffer + buffered, data, length);
-      return;
-    }
-    std::memcpy(context.buffer + buffered, data, room);
-    md5Transform(context.state, context.buffer);
-    data += room;
-    length -= room;
-  }
-  for (; length >= 64; data += 64, length -= 64) md5Transform(context.state, data);
-  if (length != 0) std::memcpy(context.buffer, data, length);
+  absorbBlocks(context.buffer, buffered, data, length,
+               [&](const uint8_t* block) { md5Transform(context.state, block); });
 }
 
 void md5Feed(Md5Context& context, const uint8_t* data, size_t length) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/block_buffer.h"
 #include "crypto/byte_order.h"
 
 namespace risk {
@@ -53,19 +54,8 @@ void sha1Init(Sha1Context& context) {
 void sha1Update(Sha1Context& context, const uint8_t* data, size_t length) {
   size_t buffered = (context.bitCount >> 3) & 63;
   context.bitCount += uint64_t(length) << 3;
-  if (buffered != 0) {
-    size_t room = 64 - buffered;
-    if (length < room) {
-      std::memcpy(context.buffer + buffered, data, length);
-      return;
-    }
-    std::memcpy(context.buffer + buffered, data, room);
-    sha1Transform(context.state, context.buffer);
-    data += room;
-    length -= room;
-  }
-  for (; length >= 64; data += 64, length -= 64) sha1Transform(context.state, data);
-  if (length != 0) std::memcpy(context.buffer, data, length);
+  absorbBlocks(context.buffer, buffered, data, length,
+               [&](const uint8_t* block) { sha1Transform(context.state, block); });
 }
 
 void sha1Final(Sha1Context& context, uint8_t digest[kSha1DigestSize]) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/block_buffer.h"
 #include "crypto/byte_order.h"
 
 namespace risk {
@@ -87,26 +88,11 @@ void sm3Init(Sm3Context& context) {
 }
 
 void sm3Update(Sm3Context& context, const uint8_t* data, size_t length) {
-  if (context.bufferedBytes != 0) {
-    size_t room = 64 - context.bufferedBytes;
-    if (length < room) {
-      std::memcpy(context.buffer + context.bufferedBytes, data, length);
-      context.bufferedBytes += uint32_t(length);
-      return;
-    }
-    std::memcpy(context.buffer + context.bufferedBytes, data, room);
-    sm3Compress(context.state, context.buffer);
-    ++context.blockCount;
-    data += room;
-    length -= room;
-    context.bufferedBytes = 0;
-  }
-  for (; length >= 64; data += 64, length -= 64) {
-    sm3Compress(context.state, data);
-    ++context.blockCount;
-  }
-  if (length != 0) std::memcpy(context.buffer, data, length);
-  context.bufferedBytes = uint32_t(length);
+  context.bufferedBytes = uint32_t(absorbBlocks(context.buffer, context.bufferedBytes, data, length,
+                                                [&](const uint8_t* block) {
+                                                  sm3Compress(context.state, block);
+                                                  ++context.blockCount;
+                                                }));
 }
 
 void sm3Final(Sm3Context& context, uint8_t digest[kSm3DigestSize]) {
