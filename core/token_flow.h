@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/failure_codes.h"
 #include "common/types.h"
 #include "core/token_record.h"
 
@@ -19,12 +20,6 @@ constexpr int64_t kTokenLifetimeMs = 86400000;
 extern const char kStoredTokenName[];
 extern const char kStoredTokenTimeName[];
 extern const char kInstallationIdName[];
-
-// Failure codes of a token request.
-constexpr int32_t kNoReply = -1001;
-constexpr int32_t kReplyNotDeciphered = -1002;
-constexpr int32_t kReplyNotUnpacked = -1003;
-constexpr int32_t kResponseEmpty = -1004;
 
 // The token for the app; with `cachedOnly` the server is never asked.
 TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOnly);

@@ -15,29 +15,10 @@
 #include <mutex>
 #include <set>
 
+#include "common/unique_fd.h"
+
 namespace risk {
 namespace {
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { close(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // False when the final close reports an error (data may not have reached the file).
-  bool close() {
-    if (fd_ < 0) return true;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool writeAll(int fd, const ByteString& content) {
   size_t written = 0;

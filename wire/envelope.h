@@ -3,14 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/failure_codes.h"
 #include "common/types.h"
 
 namespace risk {
-
-// Failure codes of reading a response, as the token flow reports them.
-constexpr int32_t kResponseNotAMessage = -1005;   // envelope or token reply does not unpack
-constexpr int32_t kResponseRejected = -1006;      // bad status, wrong type or empty payload
-constexpr int32_t kResponseStatus10006 = -1008;   // the server answered status -10006
 
 // What the request header carries; the token flow fills it from the SDK object.
 struct RequestHeaderFields {
@@ -33,7 +29,7 @@ ByteString packKeyValueSet(const StringMap& data);
 ByteString buildRequestEnvelope(const StringMap& data, const RequestHeaderFields& header);
 
 // A response read: code 0 with the token (and the installation identifier when the reply
-// carries a non-empty one), or one of the failure codes above with empty texts.
+// carries a non-empty one), or one of the failure codes -1005, -1006, -1008 with empty texts.
 struct TokenResponse {
   int32_t code = 0;
   std::string token;
