@@ -3,6 +3,6 @@
 namespace risk {
 
 // The start-up checks are not built yet: nothing is started.
-void startEnvironmentChecks(RiskSdk&) {}
+void startEnvironmentChecks() {}
 
 }  // namespace risk

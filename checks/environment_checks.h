@@ -2,9 +2,7 @@
 
 namespace risk {
 
-class RiskSdk;
-
-// Starts the start-up environment checks in their fixed order.
-void startEnvironmentChecks(RiskSdk& sdk);
+// Starts the start-up environment checks in their fixed order; once per process.
+void startEnvironmentChecks();
 
 }  // namespace risk

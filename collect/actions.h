@@ -1,6 +1,7 @@
 #pragma once
 // The 41 collection actions, each with the Action signature.
 #include "common/types.h"
+#include "core/action_registry.h"
 
 namespace risk {
 
@@ -60,6 +61,9 @@ RISK_ACTION(accessibilityList);
 RISK_ACTION(privacyAllowList);
 
 #undef RISK_ACTION
+
+// Registers the 41 actions in catalogue order.
+void registerAllActions(ActionRegistry& registry);
 
 // native_properties for a given API level (the action uses the process's).
 void collectNativeProperties(StringMap& output, int apiLevel);

@@ -7,7 +7,7 @@
 #include "collect/installation_id.h"
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
-#include "host/privacy_flags.h"
+#include "hostapi/privacy_flags.h"
 
 namespace risk {
 

@@ -11,7 +11,7 @@
 #include "collect/device_readers.h"
 #include "collect/hardware_parsers.h"
 #include "collect/host_answers.h"
-#include "collect/system_properties.h"
+#include "platform/system_properties.h"
 #include "common/json.h"
 #include "platform/device_files.h"
 #include "platform/file_system_stats.h"
@@ -134,7 +134,7 @@ void timesInfo(RiskApp&, StringMap& output, void*) {
 void btInfo(RiskApp&, StringMap& output, void*) {
   mergeHostObject(output, HostText::Bluetooth);
   std::string path;
-  if (!readProperty("ro.bt.bdaddr_path", path)) return;
+  if (!platform::readPropertyValue("ro.bt.bdaddr_path", path)) return;
   OpenFile file(platform::devicePath(path.c_str()), "r");
   if (file.get() == nullptr) return;
   std::string joined;

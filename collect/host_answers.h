@@ -1,7 +1,7 @@
 #pragma once
 // The two ways an action stores a host answer.
 #include "common/types.h"
-#include "host/host_bridge.h"
+#include "hostapi/host_bridge.h"
 
 namespace risk {
 

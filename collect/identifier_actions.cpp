@@ -17,7 +17,7 @@
 #include "collect/phone_parcel.h"
 #include "common/json.h"
 #include "core/risk_app.h"
-#include "host/privacy_flags.h"
+#include "hostapi/privacy_flags.h"
 #include "platform/device_files.h"
 #include "platform/shell_command.h"
 

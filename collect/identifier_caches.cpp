@@ -1,6 +1,6 @@
 #include "collect/identifier_caches.h"
 
-#include "host/privacy_flags.h"
+#include "hostapi/privacy_flags.h"
 
 namespace risk {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/host_bridge.h"
+#include "hostapi/host_bridge.h"
 
 namespace risk {
 

@@ -3,10 +3,9 @@
 #include <uuid/uuid.h>
 
 #include "core/risk_sdk.h"
+#include "core/stored_names.h"
 
 namespace risk {
-
-const char kInstallationIdEntry[] = "23cc1e124d85f44833fc3ecd256ae856";
 
 std::string randomUuidText() {
   uuid_t uuid;
@@ -17,10 +16,10 @@ std::string randomUuidText() {
 }
 
 std::string installationId(RiskSdk& sdk) {
-  std::string id = sdk.getValue(kInstallationIdEntry);
+  std::string id = sdk.getValue(kInstallationIdName);
   if (!id.empty()) return id;
   id = randomUuidText();
-  sdk.setValue(kInstallationIdEntry, id);
+  sdk.setValue(kInstallationIdName, id);
   return id;
 }
 

@@ -6,8 +6,6 @@ namespace risk {
 
 class RiskSdk;
 
-extern const char kInstallationIdEntry[];
-
 // The stored identifier, or a new version-4 UUID that is stored first.
 std::string installationId(RiskSdk& sdk);
 

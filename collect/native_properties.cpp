@@ -3,8 +3,8 @@
 
 #include "collect/action_output.h"
 #include "collect/actions.h"
-#include "collect/system_properties.h"
-#include "host/privacy_flags.h"
+#include "platform/system_properties.h"
+#include "hostapi/privacy_flags.h"
 
 namespace risk {
 namespace {
@@ -212,7 +212,7 @@ void readAll(StringMap& output, const PropertyRead (&reads)[N]) {
   std::string value;
   for (const PropertyRead& read : reads) {
     if (read.privacyBit != 0 && !privacyGranted(read.privacyBit)) continue;
-    if (readProperty(read.property, value)) putValue(output, read.key, value);
+    if (platform::readPropertyValue(read.property, value)) putValue(output, read.key, value);
   }
 }
 
@@ -223,6 +223,6 @@ void collectNativeProperties(StringMap& output, int level) {
   readAll(output, kReads);
 }
 
-void nativeProperties(RiskApp&, StringMap& output, void*) { collectNativeProperties(output, apiLevel()); }
+void nativeProperties(RiskApp&, StringMap& output, void*) { collectNativeProperties(output, platform::apiLevel()); }
 
 }  // namespace risk

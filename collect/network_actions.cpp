@@ -14,7 +14,7 @@
 #include "collect/host_answers.h"
 #include "collect/identifier_caches.h"
 #include "common/json.h"
-#include "host/privacy_flags.h"
+#include "hostapi/privacy_flags.h"
 #include "platform/log.h"
 #include "platform/net_interfaces.h"
 #include "platform/shell_command.h"

@@ -1,4 +1,3 @@
-#include "collect/action_registry.h"
 #include "collect/actions.h"
 
 namespace risk {

@@ -1,57 +1,48 @@
 #pragma once
-// A POSIX reader-writer lock with scoped guards.
+// The one reader-writer lock (POSIX, default attributes) and its scoped guard. Taking it may
+// fail: the guard then holds nothing and says so.
 #include <pthread.h>
-
-#include <cerrno>
-#include <cstdio>
 
 namespace risk {
 
 class RwLock {
  public:
-  RwLock() {
-    if (int error = pthread_rwlock_init(&lock_, nullptr); error != 0) {
-      errno = error;
-      std::perror("pthread_rwlock_init");
-    }
-  }
+  RwLock() = default;
   ~RwLock() { pthread_rwlock_destroy(&lock_); }
   RwLock(const RwLock&) = delete;
   RwLock& operator=(const RwLock&) = delete;
 
-  pthread_rwlock_t* native() { return &lock_; }
+  bool lockRead() { return pthread_rwlock_rdlock(&lock_) == 0; }
+  bool lockWrite() { return pthread_rwlock_wrlock(&lock_) == 0; }
+  // 0 on success, else the error number.
+  int unlock() { return pthread_rwlock_unlock(&lock_); }
 
  private:
-  pthread_rwlock_t lock_;
+  pthread_rwlock_t lock_ = PTHREAD_RWLOCK_INITIALIZER;
 };
 
-class ReadGuard {
+// Holds the lock for a scope when taking it succeeded. A user with a release rule of its own
+// (retrying, say) passes it.
+class RwGuard {
  public:
-  explicit ReadGuard(RwLock& lock) : lock_(lock), held_(pthread_rwlock_rdlock(lock.native()) == 0) {}
-  ~ReadGuard() {
-    if (held_) pthread_rwlock_unlock(lock_.native());
+  enum Mode { Read, Write };
+  using Release = void (*)(RwLock& lock);
+
+  RwGuard(RwLock& lock, Mode mode, Release release = &releaseOnce)
+      : lock_(lock), release_(release), held_(mode == Read ? lock.lockRead() : lock.lockWrite()) {}
+  ~RwGuard() {
+    if (held_) release_(lock_);
   }
-  ReadGuard(const ReadGuard&) = delete;
-  ReadGuard& operator=(const ReadGuard&) = delete;
+  RwGuard(const RwGuard&) = delete;
+  RwGuard& operator=(const RwGuard&) = delete;
+
   bool held() const { return held_; }
 
  private:
-  RwLock& lock_;
-  bool held_;
-};
+  static void releaseOnce(RwLock& lock) { lock.unlock(); }
 
-class WriteGuard {
- public:
-  explicit WriteGuard(RwLock& lock) : lock_(lock), held_(pthread_rwlock_wrlock(lock.native()) == 0) {}
-  ~WriteGuard() {
-    if (held_) pthread_rwlock_unlock(lock_.native());
-  }
-  WriteGuard(const WriteGuard&) = delete;
-  WriteGuard& operator=(const WriteGuard&) = delete;
-  bool held() const { return held_; }
-
- private:
   RwLock& lock_;
+  Release release_;
   bool held_;
 };
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "collect/action_runner.h"
-#include "collect/skip_list.h"
+#include "core/action_runner.h"
+#include "core/skip_list.h"
 #include "common/wall_clock.h"
 #include "core/options.h"
 #include "core/risk_sdk.h"
@@ -14,7 +14,7 @@ namespace risk {
 
 void RiskSdk::collect(RiskApp& app, const StringMap& parameters, StringMap& output) {
   const std::set<std::string> skipped = decodeSkipList(blackListText(parameters));
-  const int64_t start = systemWallClockMs();
+  const int64_t start = wallClockMs();
   const int limitMs = collectTimeoutMs(parameters);
   LOGW("async collect timeout: %d", limitMs);
   std::string timedOut;
@@ -27,7 +27,7 @@ void RiskSdk::collect(RiskApp& app, const StringMap& parameters, StringMap& outp
     }
   }
   char duration[32];
-  std::snprintf(duration, sizeof duration, "%lld", static_cast<long long>(systemWallClockMs() - start));
+  std::snprintf(duration, sizeof duration, "%lld", static_cast<long long>(wallClockMs() - start));
   output["K300"] = duration;
   output["K450"] = timedOut;
   for (const auto& [key, value] : parameters) {

@@ -12,7 +12,7 @@ namespace {
 constexpr uint64_t kNoDeadline = ~uint64_t{0};
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
-uint64_t nowMs() { return static_cast<uint64_t>(systemWallClockMs()); }
+uint64_t nowMs() { return static_cast<uint64_t>(wallClockMs()); }
 
 // now + delay without overflow; a delay reaching before the epoch means "due now", not a
 // deadline that wraps round to the far future.

@@ -1,29 +1,17 @@
 #include "core/request_throttle.h"
 
 #include <chrono>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "common/wall_clock.h"
 #include "core/options.h"
 #include "core/risk_app.h"
-#include "core/token_clock.h"
 #include "core/token_flow.h"
 #include "platform/log.h"
 
 namespace risk {
 namespace {
-
-int recentRequests(RiskApp& app) {
-  ReadGuard guard(app.requestRingLock);
-  return countRecentRequests(app.requestTimes, RiskApp::kRequestRingSize, wallClockMicros());
-}
-
-void noteRequestStart(RiskApp& app) {
-  WriteGuard guard(app.requestRingLock);
-  app.requestTimes[app.requestRingIndex] = wallClockMicros();
-  app.requestRingIndex = (app.requestRingIndex + 1) % RiskApp::kRequestRingSize;
-}
 
 // False when the network thread could not be started.
 bool startNetworkThread(RiskApp& app, const std::string& previousToken, const ByteString& payload,
@@ -32,7 +20,7 @@ bool startNetworkThread(RiskApp& app, const std::string& previousToken, const By
     auto body = [&app, previous = previousToken, ownPayload = payload, ownParameters = parameters]() mutable {
       runNetworkRequest(app, previous, std::move(ownPayload), ownParameters);
     };
-    noteRequestStart(app);
+    app.tokenState().noteRequestStart(wallClockUs());
     std::thread(std::move(body)).detach();
     return true;
   } catch (const std::system_error&) {
@@ -45,20 +33,16 @@ bool startNetworkThread(RiskApp& app, const std::string& previousToken, const By
 
 TokenRecord waitForOutcome(RiskApp& app, const StringMap& parameters) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(tokenWaitMs(parameters));
-  std::unique_lock<std::mutex> lock(app.tokenMutex);
-  bool ended = app.tokenSignal.wait_until(lock, deadline, [&app] { return !app.requestInFlight.load(); });
-  if (!ended) LOGW("timeout(2) !");
-  return app.currentToken;
+  bool ended = false;
+  TokenRecord record = app.tokenState().awaitRequest(deadline, ended);
+  if (!ended) LOGW("timeout(2) !");  // fixed text
+  return record;
 }
 
-// No request: the claim is released under the token lock before the waiters are woken, so
-// they see it released.
+// No request: the claim is released before the waiters are woken, so they see it released.
 TokenRecord giveUp(RiskApp& app) {
   LOGW("fail to create network thread, notify other waiting threads");
-  std::lock_guard<std::mutex> lock(app.tokenMutex);
-  app.requestInFlight.store(false);
-  app.tokenSignal.notify_all();
-  return app.currentToken;
+  return app.tokenState().abandonClaim();
 }
 
 }  // namespace
@@ -73,9 +57,9 @@ int countRecentRequests(const int64_t* times, int count, int64_t nowMicros) {
 
 TokenRecord requestToken(RiskApp& app, const std::string& previousToken, const ByteString& payload,
                          const StringMap& parameters) {
-  if (app.requestInFlight.exchange(true)) return waitForOutcome(app, parameters);
+  if (!app.tokenState().claimRequest()) return waitForOutcome(app, parameters);
 
-  int recent = recentRequests(app);
+  int recent = app.tokenState().recentRequests(wallClockUs());
   if (recent > kRequestThreshold) {
     if (!clearTokenRequested(parameters)) {
       LOGW("qpm(%d) > 15, blocking", recent);

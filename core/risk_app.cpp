@@ -8,9 +8,7 @@ namespace risk {
 
 RiskApp::RiskApp(std::string appKey, RiskSdk* sdk) : appKey_(std::move(appKey)), sdk_(sdk) {}
 
-// Situation reports are built by the situation module; until it overrides this, the
-// parameters are simply released.
-void RiskApp::reportSituation(std::unique_ptr<StringMap> parameters) { parameters.reset(); }
+void RiskApp::reportSituation(std::unique_ptr<StringMap>) {}
 
 void RiskApp::deliverSituation(const std::string&) {}
 
@@ -18,7 +16,7 @@ void RiskApp::onRiskEvent(uint32_t, uint32_t, const char*) {}
 
 std::string RiskApp::situationText(const TokenRecord&) { return std::string(); }
 
-void RiskApp::fillSituation(const std::string&, const StringMap&, void*) {}
+void RiskApp::fillSituation(const std::string&, const StringMap&, json::Value&) {}
 
 RiskApp::~RiskApp() { stopReports(); }
 

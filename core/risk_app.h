@@ -1,16 +1,15 @@
 #pragma once
 // Per-application context: options, token state, request ring and report schedule.
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include "common/rw_lock.h"
+#include "common/json.h"
 #include "common/types.h"
 #include "core/token_record.h"
+#include "core/token_state.h"
 
 namespace risk {
 
@@ -20,18 +19,20 @@ class RiskApp {
  public:
   RiskApp(std::string appKey, RiskSdk* sdk);
 
-  // Virtual operations, in slot order.
-  virtual void reportSituation(std::unique_ptr<StringMap> parameters);
-  virtual void deliverSituation(const std::string& text);
-  virtual void onRiskEvent(uint32_t type, uint32_t code, const char* detail);
-  virtual std::string situationText(const TokenRecord& token);
-  virtual void fillSituation(const std::string& text, const StringMap& parameters, void* jsonObject);
   virtual ~RiskApp();
-  virtual std::string getAppValue(const std::string& name);
-  virtual void setAppValue(const std::string& name, const std::string& value);
-
   RiskApp(const RiskApp&) = delete;
   RiskApp& operator=(const RiskApp&) = delete;
+
+  // Situation reports: the base builds and sends nothing.
+  virtual void reportSituation(std::unique_ptr<StringMap> parameters);
+  virtual void deliverSituation(const std::string& text);
+  virtual std::string situationText(const TokenRecord& token);
+  virtual void fillSituation(const std::string& text, const StringMap& parameters, json::Value& snapshot);
+  // An event delivered by the event list.
+  virtual void onRiskEvent(uint32_t type, uint32_t code, const char* detail);
+  // Stored values of this app: the SDK's, under the app key and ":".
+  virtual std::string getAppValue(const std::string& name);
+  virtual void setAppValue(const std::string& name, const std::string& value);
 
   const std::string& appKey() const { return appKey_; }
   RiskSdk& sdk() const { return *sdk_; }
@@ -48,25 +49,14 @@ class RiskApp {
   // A subclass that overrides reportSituation calls it in its own destructor.
   void stopReports();
 
-  // Token state (guarded by tokenMutex).
-  std::mutex tokenMutex;
-  std::condition_variable tokenSignal;
-  TokenRecord currentToken;
-  std::string cachedPayload;
-  std::atomic<bool> requestInFlight{false};
-  std::string lastEventState;
-
-  // Request-rate ring (guarded by requestRingLock).
-  static constexpr int kRequestRingSize = 60;
-  int64_t requestTimes[kRequestRingSize] = {};
-  uint32_t requestRingIndex = 0;
-  RwLock requestRingLock;
+  TokenState& tokenState() { return tokenState_; }
 
  private:
   void runReportThread();
 
   std::string appKey_;
   RiskSdk* sdk_;
+  TokenState tokenState_;
 
   mutable std::mutex optionsMutex_;
   StringMap options_;
@@ -79,15 +69,6 @@ class RiskApp {
   int reportThreadsAlive_ = 0;
   bool reportsStopped_ = false;
   std::unique_ptr<StringMap> pendingReportParameters_;
-};
-
-class AndroidRiskApp : public RiskApp {
- public:
-  using RiskApp::RiskApp;
-  ~AndroidRiskApp() override { stopReports(); }
-  void reportSituation(std::unique_ptr<StringMap> parameters) override;
-  void deliverSituation(const std::string& text) override;
-  void onRiskEvent(uint32_t type, uint32_t code, const char* detail) override;
 };
 
 }  // namespace risk

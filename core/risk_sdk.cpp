@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/risk_app.h"
-#include "events/event_list.h"
+#include "events/report_queue.h"
 
 namespace risk {
 
@@ -23,7 +23,7 @@ int RiskSdk::broadcastEvent(uint32_t type, uint32_t code, const char* detail) {
   return 1;
 }
 
-EventList* RiskSdk::createEventList() { return new EventList(this); }
+std::unique_ptr<EventList> RiskSdk::createEventList() { return std::make_unique<EventList>(this); }
 
 void RiskSdk::setUp() {
   clientType = 3;
@@ -32,12 +32,14 @@ void RiskSdk::setUp() {
 
 RiskSdk::~RiskSdk() {
   stopReports();
+  // The list's flush thread broadcasts to the contexts: it ends before they go.
+  if (events_) clearEventConsumer(events_.get());
+  events_.reset();
   std::map<std::string, std::unique_ptr<RiskApp>> contexts;
   {
     std::lock_guard<std::mutex> lock(appsMutex_);
     contexts.swap(apps_);
   }
-  // The event list is never freed: the report queue's thread may still deliver to it.
 }
 
 void RiskSdk::stopReports() {

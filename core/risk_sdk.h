@@ -7,43 +7,46 @@
 #include <mutex>
 #include <string>
 
-#include <jni.h>
-
-#include "collect/action_registry.h"
 #include "common/types.h"
-#include "host/host_bridge.h"
-#include "store/local_store.h"
+#include "core/action_registry.h"
+#include "events/event_list.h"
+#include "events/event_listener.h"
+#include "hostapi/host_bridge.h"
 
 namespace risk {
 
-class EventList;
 class RiskApp;
 
-class RiskSdk {
+class RiskSdk : public EventListener {
  public:
   RiskSdk();
-
-  // Virtual operations, in slot order.
-  virtual RiskApp* createApp(const std::string& appKey);
-  virtual int broadcastEvent(uint32_t type, uint32_t code, const char* detail);
-  virtual EventList* createEventList();
-  virtual void setUp();
-  virtual void collect(RiskApp& app, const StringMap& parameters, StringMap& output);
+  // Stops the report threads, then frees the event list and the contexts. The SDK whose list
+  // became the report queue's consumer is never destroyed in the library.
   virtual ~RiskSdk();
+  RiskSdk(const RiskSdk&) = delete;
+  RiskSdk& operator=(const RiskSdk&) = delete;
+
+  // Makes the event list (and, in subclasses, registers the actions).
+  virtual void setUp();
+  virtual RiskApp* createApp(const std::string& appKey);
+  virtual std::unique_ptr<EventList> createEventList();
+  // Hands an event to every context, out of the registry lock.
+  int broadcastEvent(uint32_t type, uint32_t code, const char* detail) override;
+  virtual void collect(RiskApp& app, const StringMap& parameters, StringMap& output);
+  // SDK-wide stored values; the base keeps nothing.
   virtual std::string getValue(const std::string& name);
   virtual void setValue(const std::string& name, const std::string& value);
   virtual std::string loadValue(const std::string& name);
   virtual void saveValue(const std::string& name, const std::string& value);
+  // One HTTP exchange through the host; null without a reply.
   virtual std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body);
-
-  RiskSdk(const RiskSdk&) = delete;
-  RiskSdk& operator=(const RiskSdk&) = delete;
 
   // The context of the app key, created on first use; null while stopping.
   RiskApp* findApp(const std::string& appKey);
 
   ActionRegistry& actions() { return actions_; }
-  EventList* events() const { return events_; }
+  // Made by setUp; owned by the SDK.
+  EventList* events() const { return events_.get(); }
 
   std::string packageName;
   int32_t hostNumber = 0;
@@ -64,28 +67,7 @@ class RiskSdk {
   std::mutex appsMutex_;
   std::map<std::string, std::unique_ptr<RiskApp>> apps_;
   ActionRegistry actions_;
-  EventList* events_ = nullptr;
-};
-
-class AndroidRiskSdk : public RiskSdk {
- public:
-  AndroidRiskSdk();
-  ~AndroidRiskSdk() override;
-
-  RiskApp* createApp(const std::string& appKey) override;
-  EventList* createEventList() override;
-  void setUp() override;
-  std::string loadValue(const std::string& name) override;
-  void saveValue(const std::string& name, const std::string& value) override;
-  std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body) override;
-
-  // Runs once per process: the runtime context, the report queue, host values, checks.
-  bool initAndroid(JNIEnv* env, jobject context);
-
-  LocalStore& store() { return store_; }
-
- private:
-  LocalStore store_;
+  std::unique_ptr<EventList> events_;
 };
 
 }  // namespace risk

@@ -3,14 +3,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
 
+#include "common/wall_clock.h"
 #include "container/container.h"
 #include "core/options.h"
 #include "core/request_throttle.h"
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
-#include "core/token_clock.h"
+#include "core/stored_names.h"
 #include "crypto/cipher_scheme.h"
 #include "crypto/encoding.h"
 #include "events/event_list.h"
@@ -19,30 +19,20 @@
 
 namespace risk {
 
-const char kStoredTokenName[] = "e150beba69983d909657d9003c0a4378";
-const char kStoredTokenTimeName[] = "eca0f8197edb14b1f0054232fe919e5c";
-const char kInstallationIdName[] = "23cc1e124d85f44833fc3ecd256ae856";
-
 namespace {
 
 std::atomic<int32_t> requestCode{0};
 std::atomic<int32_t> failureCode{0};
-
-TokenRecord copyCurrent(RiskApp& app) {
-  std::lock_guard<std::mutex> lock(app.tokenMutex);
-  return app.currentToken;
-}
 
 TokenRecord storedRecord(RiskApp& app) {
   TokenRecord stored;
   stored.kind = TokenKind::Stored;
   stored.token = app.getAppValue(kStoredTokenName);
   int64_t receivedAt = std::atoll(app.getAppValue(kStoredTokenTimeName).c_str());
-  // A damaged entry near the top of the range must not overflow.
+  // A time so late that its expiry would overflow comes from a damaged store: expired.
   constexpr int64_t kLatestReceipt = std::numeric_limits<int64_t>::max() - kTokenLifetimeMs;
-  if (receivedAt == 0) return stored;
-  stored.expiresAt =
-      receivedAt > kLatestReceipt ? std::numeric_limits<int64_t>::max() : receivedAt + kTokenLifetimeMs;
+  if (receivedAt == 0 || receivedAt > kLatestReceipt) return stored;
+  stored.expiresAt = receivedAt + kTokenLifetimeMs;
   return stored;
 }
 
@@ -70,42 +60,22 @@ RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
   return header;
 }
 
-void storePayload(RiskApp& app, const ByteString& payload) {
-  std::lock_guard<std::mutex> lock(app.tokenMutex);
-  app.cachedPayload = payload;
-}
-
-bool cachedPayloadEmpty(RiskApp& app) {
-  std::lock_guard<std::mutex> lock(app.tokenMutex);
-  return app.cachedPayload.empty();
-}
-
 // True when the caller should ask the server; logs why a usable token is passed over.
 bool refreshWanted(RiskApp& app, const StringMap& parameters, const std::string& state) {
   if (clearTokenRequested(parameters)) {
     LOGW("PRIVATE_CLEAR_TOKEN set to force refresh token from server");
     return true;
   }
-  std::lock_guard<std::mutex> lock(app.tokenMutex);
-  if (state == app.lastEventState) return false;
-  LOGW("pre:%s after:%s", app.lastEventState.c_str(), state.c_str());
+  std::string previous;
+  if (!app.tokenState().eventStateDiffers(state, previous)) return false;
+  LOGW("pre:%s after:%s", previous.c_str(), state.c_str());
   return true;
 }
 
-void noteEventState(RiskApp& app, const std::string& state) {
-  std::lock_guard<std::mutex> lock(app.tokenMutex);
-  app.lastEventState = state;
-}
-
 TokenRecord localRecord(RiskApp& app, const StringMap& parameters) {
-  ByteString payload;
-  {
-    std::lock_guard<std::mutex> lock(app.tokenMutex);
-    payload = app.cachedPayload;
-  }
   TokenRecord local;
   local.kind = TokenKind::Local;
-  local.token = makeLocalToken(app, payload, *schemeFor(parameters, app.appKey()));
+  local.token = makeLocalToken(app, app.tokenState().payload(), *schemeFor(parameters, app.appKey()));
   return local;
 }
 
@@ -135,12 +105,12 @@ std::string fullUrl(RiskApp& app, const std::string& baseUrl, const ByteString& 
 TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const StringMap& parameters) {
   std::string baseUrl = tokenUrl(parameters, RISK_SERVER_BASE_URL);
   std::unique_ptr<CipherScheme> scheme = schemeFor(parameters, app.appKey());
-  int64_t started = wallClockMillis();
+  int64_t started = wallClockMs();
   requestCode.store(0, std::memory_order_relaxed);
 
   ByteString response;
   int32_t code = exchange(app, baseUrl, payload, *scheme, response);
-  LOGW("http cost %d ms", static_cast<int>(wallClockMillis() - started));
+  LOGW("http cost %d ms", static_cast<int>(wallClockMs() - started));
 
   TokenResponse reply;
   if (code != 0) {
@@ -159,7 +129,7 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
     failureCode.store(code, std::memory_order_relaxed);
     return {};
   }
-  int64_t receivedAt = wallClockMillis();
+  int64_t receivedAt = wallClockMs();
   if (!reply.installationId.empty()) app.sdk().setValue(kInstallationIdName, reply.installationId);
   app.setAppValue(kStoredTokenTimeName, std::to_string(receivedAt));
   app.setAppValue(kStoredTokenName, reply.token);
@@ -170,22 +140,12 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   return received;
 }
 
-// Stores the outcome and ends the request. The flag is cleared and the waiters woken under the
-// token lock: a waiter cannot miss the signal between its check and its wait, and once a caller
-// holds the lock after the flag cleared, this thread no longer touches the app.
-void publishOutcome(RiskApp& app, TokenRecord outcome) {
-  std::lock_guard<std::mutex> lock(app.tokenMutex);
-  app.currentToken = std::move(outcome);
-  app.requestInFlight.store(false);
-  app.tokenSignal.notify_all();
-}
-
 }  // namespace
 
 int32_t lastFailureCode() { return failureCode.load(std::memory_order_relaxed); }
 int32_t lastRequestCode() { return requestCode.load(std::memory_order_relaxed); }
 
-bool isUsable(const TokenRecord& record) { return usableAt(record, wallClockMillis()); }
+bool isUsable(const TokenRecord& record) { return usableAt(record, wallClockMs()); }
 
 std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::string& appKey) {
   std::string algorithm = managerAlgorithm(parameters);
@@ -198,9 +158,9 @@ std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::
 
 ByteString buildPayload(RiskApp& app, const std::string& previousToken, const StringMap& parameters) {
   StringMap data;
-  data["K451"] = std::to_string(wallClockMillis());
+  data["K451"] = std::to_string(wallClockMs());
   app.sdk().collect(app, parameters, data);
-  data["K452"] = std::to_string(wallClockMillis());
+  data["K452"] = std::to_string(wallClockMs());
   return buildRequestEnvelope(data, headerFor(app, previousToken));
 }
 
@@ -240,21 +200,22 @@ void runNetworkRequest(RiskApp& app, const std::string& previousToken, ByteStrin
   try {
     if (payload.empty()) {
       payload = buildPayload(app, previousToken, parameters);
-      storePayload(app, payload);
+      app.tokenState().setPayload(payload);
     }
     outcome = requestOutcome(app, payload, parameters);
   } catch (...) {
     // Out of memory or a failing host call: end the request without a token.
     outcome = TokenRecord{};
   }
-  publishOutcome(app, std::move(outcome));
+  app.tokenState().publish(std::move(outcome));
 }
 
 TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOnly) {
-  TokenRecord memory = copyCurrent(app);
+  TokenState& tokens = app.tokenState();
+  TokenRecord memory = tokens.current();
   TokenRecord stored = storedRecord(app);
   std::string state = eventState(app);
-  bool payloadMissing = cachedPayloadEmpty(app);
+  bool payloadMissing = !tokens.hasPayload();
 
   bool memoryNewer = memory.expiresAt > stored.expiresAt;
   bool memoryFromServer = memory.kind == TokenKind::Server || memory.kind == TokenKind::Stored;
@@ -263,17 +224,17 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   ByteString payload;
   if (payloadMissing) {
     payload = buildPayload(app, previousToken, parameters);
-    storePayload(app, payload);
+    tokens.setPayload(payload);
   }
 
-  int64_t now = wallClockMillis();
+  int64_t now = wallClockMs();
   bool cachedUsable = usableAt(memory, now) || usableAt(stored, now);
   TokenRecord result;
   if (cachedOnly || (cachedUsable && !refreshWanted(app, parameters, state))) {
     result = std::move(memoryNewer ? memory : stored);
   } else {
     result = requestToken(app, previousToken, payload, parameters);
-    noteEventState(app, state);
+    tokens.noteEventState(state);
   }
 
   // Cached only never goes to the server: without a usable token it gets a Local one.

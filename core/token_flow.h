@@ -16,11 +16,6 @@ class RiskApp;
 // A server token lives this long from the time it was received.
 constexpr int64_t kTokenLifetimeMs = 86400000;
 
-// Persisted entries: per app the last server token and its time; SDK-wide the installation id.
-extern const char kStoredTokenName[];
-extern const char kStoredTokenTimeName[];
-extern const char kInstallationIdName[];
-
 // The token for the app; with `cachedOnly` the server is never asked.
 TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOnly);
 

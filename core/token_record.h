@@ -10,7 +10,6 @@ struct TokenRecord {
   TokenKind kind = TokenKind::None;
   std::string token;
   int64_t expiresAt = 0;  // ms since the epoch
-  int32_t reserved = 0;   // always 0
 };
 
 }  // namespace risk

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "events/event_clock.h"
+#include "common/wall_clock.h"
 #include "events/framework_names.h"
-#include "host/jni_env_scope.h"
+#include "hostapi/host_attachment.h"
 #include "platform/log.h"
 
 namespace risk {
@@ -44,7 +44,7 @@ void AndroidEventList::onEvent(uint32_t type, uint32_t code, const char* text) {
       addFrameworkName(type, code);
       break;
     case EVENT_HOST:
-      if (code == 1) lastCallMs_.store(eventNowMs(), std::memory_order_relaxed);
+      if (code == 1) lastCallMs_.store(wallClockMs(), std::memory_order_relaxed);
       if (code == 3 || code == 4) hostText_ = text;
       break;
     default:
@@ -79,8 +79,9 @@ RiskEvent* AndroidEventList::findEvent(uint32_t type, uint32_t code, const char*
 
 bool AndroidEventList::deliver(RiskEvent& record) {
   if (record.event != EVENT_HOST && record.delivered) return false;
-  JniEnvScope scope;
-  if (!scope) return false;
+  // One attachment for the whole broadcast: each application's delivery is a host call.
+  HostAttachment attachment;
+  if (!attachment) return false;
   return EventList::deliver(record);
 }
 
@@ -137,7 +138,7 @@ void AndroidEventList::copyRiskCodes(json::Value& out) {
 
 bool AndroidEventList::callWithinFiveMinutes() const {
   const int64_t lastCall = lastCallMs_.load(std::memory_order_relaxed);
-  return lastCall != 0 && eventNowMs() - lastCall < kFiveMinutesMs;
+  return lastCall != 0 && wallClockMs() - lastCall < kFiveMinutesMs;
 }
 
 }  // namespace risk

@@ -1,5 +1,5 @@
 #pragma once
-// The Android event list: duplicate search, guarded delivery through JNI, and the state
+// The Android event list: duplicate search, guarded delivery to the host, and the state
 // derived from the events (risk codes, framework names, emulator codes, host text).
 #include <atomic>
 #include <cstdint>
@@ -20,17 +20,12 @@ class AndroidEventList : public EventList {
   // The count followed by the host text.
   std::string stateText() override;
 
-  // Readers for the collectors and the situation builders.
-  std::string hostText();
-  // Short names in byte order joined by "|"; empty when none.
-  std::string frameworkNames();
-  // Assigns every risk-code entry into `out`, overwriting.
-  void copyRiskCodes(StringMap& out);
-  // Sets every risk-code entry as a string member of the JSON object `out`, overwriting.
-  void copyRiskCodes(json::Value& out);
-  // A host phone-call event arrived less than five minutes ago.
-  bool callWithinFiveMinutes() const;
-  bool systemModified() const { return systemModified_.load(std::memory_order_relaxed); }
+  std::string hostText() override;
+  std::string frameworkNames() override;
+  void copyRiskCodes(StringMap& out) override;
+  void copyRiskCodes(json::Value& out) override;
+  bool callWithinFiveMinutes() const override;
+  bool systemModified() const override { return systemModified_.load(std::memory_order_relaxed); }
 
  protected:
   void onEvent(uint32_t type, uint32_t code, const char* text) override;

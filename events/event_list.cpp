@@ -4,13 +4,12 @@
 #include <system_error>
 
 #include "common/json.h"
-#include "core/risk_sdk.h"
-#include "events/event_clock.h"
+#include "common/wall_clock.h"
 #include "platform/log.h"
 
 namespace risk {
 
-EventList::EventList(RiskSdk* owner) : owner_(owner) {}
+EventList::EventList(EventListener* owner) : owner_(owner) {}
 
 EventList::~EventList() { waitForFlush(); }
 
@@ -48,7 +47,7 @@ void EventList::addEvent(uint32_t type, uint32_t code, const char* text) {
   RiskEvent* found = findEvent(type, code, text);
   if (found != nullptr) LOGW("event exist");
   RiskEvent& record = found != nullptr ? *found : takeSlot();
-  record.ts = eventNowMs();
+  record.ts = wallClockMs();
   record.event = type;
   record.code = code;
   record.msg.reset(strdup(text));

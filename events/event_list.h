@@ -5,18 +5,24 @@
 #include <string>
 #include <thread>
 
+#include "common/json.h"
+#include "common/types.h"
 #include "events/event_list_lock.h"
+#include "events/event_listener.h"
 #include "events/risk_event.h"
 
 namespace risk {
-
-class RiskSdk;
 
 class EventList {
  public:
   static constexpr uint32_t kCapacity = 100;
 
-  explicit EventList(RiskSdk* owner);
+  // `owner` hears of every delivered event; not owned, may be null.
+  explicit EventList(EventListener* owner);
+  // Waits for the flush thread.
+  virtual ~EventList();
+  EventList(const EventList&) = delete;
+  EventList& operator=(const EventList&) = delete;
 
   // Inserts or refreshes an event (the report queue's consumer). A null text is stored empty.
   void addEvent(uint32_t type, uint32_t code, const char* text);
@@ -24,31 +30,35 @@ class EventList {
   void enableDelivery();
   // Held events as a JSON array text; empty when there are none.
   std::string historyJson();
+  // The decimal count of held events; the token flow compares it between requests.
+  virtual std::string stateText();
 
-  // Virtual operations, in slot order.
+  // Facts derived from the events, for the collectors and the situation reports. This list
+  // derives none: it answers empty.
+  virtual std::string hostText() { return {}; }
+  // Short names in byte order joined by "|"; empty when none.
+  virtual std::string frameworkNames() { return {}; }
+  // Assigns every risk-code entry into `out`, overwriting.
+  virtual void copyRiskCodes(StringMap&) {}
+  // Sets every risk-code entry as a string member of the JSON object `out`, overwriting.
+  virtual void copyRiskCodes(json::Value&) {}
+  // A host phone-call event arrived less than five minutes ago.
+  virtual bool callWithinFiveMinutes() const { return false; }
+  virtual bool systemModified() const { return false; }
+
  protected:
   virtual void onEvent(uint32_t type, uint32_t code, const char* text);
   virtual RiskEvent* findEvent(uint32_t type, uint32_t code, const char* text);
   virtual bool deliver(RiskEvent& record);
 
- public:
-  // The decimal count of held events.
-  virtual std::string stateText();
-  // Waits for the flush thread: the list is never destroyed in the library, only in tests.
-  virtual ~EventList();
-
-  EventList(const EventList&) = delete;
-  EventList& operator=(const EventList&) = delete;
-
- protected:
   // Joins the flush thread, if any. Every destructor that a flush could reach calls it first.
   void waitForFlush();
   // The i-th oldest held event; i < count_. Caller holds the lock.
   RiskEvent& heldEvent(uint32_t i);
   uint32_t heldCount() const { return count_; }
 
-  RiskSdk* owner_;
-  EventListLock lock_;
+  EventListener* owner_;
+  RwLock lock_;
 
  private:
   RiskEvent& takeSlot();
@@ -63,5 +73,3 @@ class EventList {
 };
 
 }  // namespace risk
-
-#include "events/android_event_list.h"

@@ -7,11 +7,11 @@
 namespace risk {
 namespace {
 
-int unlockRwLock(void* lock) { return pthread_rwlock_unlock(static_cast<pthread_rwlock_t*>(lock)); }
+int unlockRwLock(void* lock) { return static_cast<RwLock*>(lock)->unlock(); }
 void sleepMicroseconds(uint32_t microseconds) { usleep(microseconds); }
 
 }  // namespace
 
-void EventListLock::release() { releaseWithRetry(&unlockRwLock, &lock_, &sleepMicroseconds); }
+void releaseEventListLock(RwLock& lock) { releaseWithRetry(&unlockRwLock, &lock, &sleepMicroseconds); }
 
 }  // namespace risk

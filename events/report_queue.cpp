@@ -52,6 +52,8 @@ ReportQueue::~ReportQueue() {
 
 void ReportQueue::setConsumer(EventList* events) { consumer_.store(events); }
 
+void ReportQueue::clearConsumer(EventList* events) { consumer_.compare_exchange_strong(events, nullptr); }
+
 bool ReportQueue::start() {
   std::lock_guard<std::mutex> lock(startMutex_);
   if (running_.load()) return true;
@@ -126,6 +128,8 @@ void reportEventf(uint32_t type, uint32_t code, const char* format, ...) {
 }
 
 void setEventConsumer(EventList* events) { processQueue().setConsumer(events); }
+
+void clearEventConsumer(EventList* events) { processQueue().clearConsumer(events); }
 
 void startReportQueue() { processQueue().start(); }
 

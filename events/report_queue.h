@@ -19,6 +19,8 @@ void reportEventf(uint32_t type, uint32_t code, const char* format, ...) __attri
 
 // Points the queue's consumer at the event list (the SDK's initialisation).
 void setEventConsumer(EventList* events);
+// Takes the consumer away when it is `events` (a list about to be freed).
+void clearEventConsumer(EventList* events);
 // Creates the process-wide queue and starts its dispatch thread; later calls do nothing.
 void startReportQueue();
 
@@ -33,6 +35,7 @@ class ReportQueue {
   ReportQueue& operator=(const ReportQueue&) = delete;
 
   void setConsumer(EventList* events);
+  void clearConsumer(EventList* events);
   // Starts the dispatch thread; false when it could not be started (the queue stays absent).
   bool start();
   // Queues the event; without a queue the consumer takes it on this thread; without

@@ -1,11 +1,7 @@
 #include "host/executable_machine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-
 #include "host/jni_local_ref.h"
+#include "platform/executable_machine.h"
 #include "platform/log.h"
 
 namespace risk {
@@ -13,11 +9,6 @@ namespace {
 
 constexpr const char* kExecutablePath = "/proc/self/exe";
 constexpr size_t kMachineOffset = 18;
-constexpr size_t kElfHeaderBytes = 52;
-constexpr int32_t kMachineX86 = 3;
-constexpr int32_t kMachineX86_64 = 62;
-
-std::atomic<int32_t> machine{0};
 
 // The one byte at the machine offset, read inside the caller's local frame; 0 on any failure.
 int32_t readMachineByteInJava(JNIEnv* env) {
@@ -52,34 +43,13 @@ int32_t machineThroughJava(JNIEnv* env) {
   return value;
 }
 
-int32_t machineThroughFile() {
-  int fd = ::open(kExecutablePath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  unsigned char header[kElfHeaderBytes];
-  ssize_t got = ::read(fd, header, sizeof header);
-  ::close(fd);
-  return got > 0 ? elfMachine(header, static_cast<size_t>(got)) : 0;
-}
-
 }  // namespace
-
-int32_t elfMachine(const unsigned char* header, size_t size) {
-  if (size < kMachineOffset + 2) return 0;
-  return header[kMachineOffset] | (header[kMachineOffset + 1] << 8);
-}
-
-int32_t executableMachine() { return machine.load(std::memory_order_relaxed); }
-
-bool runsTranslated() {
-  const int32_t value = executableMachine();
-  return value == kMachineX86 || value == kMachineX86_64;
-}
 
 void detectExecutableMachine(JNIEnv* env) {
   int32_t value = machineThroughJava(env);
-  if (value == 0) value = machineThroughFile();
-  machine.store(value, std::memory_order_relaxed);
-  if (runsTranslated()) LOGW("we are in libhoudini or libndk_translate");
+  if (value == 0) value = platform::readExecutableMachine();
+  platform::recordExecutableMachine(value);
+  if (platform::runsTranslated()) LOGW("we are in libhoudini or libndk_translate");
 }
 
 }  // namespace risk

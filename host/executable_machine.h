@@ -1,23 +1,12 @@
 #pragma once
-// The ELF machine of the process's main executable, and whether the arm64 library therefore
-// runs inside a binary translator.
+// Records the executable's machine at load (platform/executable_machine.h), as the Java side
+// reads it, else natively.
 #include <jni.h>
-
-#include <cstddef>
-#include <cstdint>
 
 namespace risk {
 
-// Recorded once at load, before any native runs; 0 when unknown.
-int32_t executableMachine();
-
-// True for an x86 (3) or x86-64 (62) executable.
-bool runsTranslated();
-
-// Reads the machine of /proc/self/exe through java.io.RandomAccessFile, else natively.
+// Reads the machine of /proc/self/exe through java.io.RandomAccessFile, else natively, and
+// records it.
 void detectExecutableMachine(JNIEnv* env);
-
-// The little-endian machine field of an ELF header; 0 when the header is too short.
-int32_t elfMachine(const unsigned char* header, size_t size);
 
 }  // namespace risk

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/host_bridge.h"
+#include "hostapi/host_bridge.h"
 
 namespace risk::hostcall {
 

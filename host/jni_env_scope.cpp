@@ -17,32 +17,30 @@ jint attachAsDaemon(jint(JNICALL* attach)(JavaVM*, EnvSlot**, void*), JavaVM* vm
 
 }  // namespace
 
-JniEnvScope::JniEnvScope() {
+JNIEnv* JniEnvScope::attachCurrentThread(bool& attachedHere) {
+  attachedHere = false;
   JavaVM* vm = javaVm();
   if (vm == nullptr) {
-    LOGE("jvm_ is null");
-    return;
+    LOGE("jvm_ is null");  // fixed text
+    return nullptr;
   }
   JNIEnv* env = nullptr;
   jint status = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
-  if (status == JNI_OK) {
-    env_ = env;
-    return;
-  }
+  if (status == JNI_OK) return env;
   if (status != JNI_EDETACHED) {
     LOGE("The current process not support JNI_VERSION_1_6");
-    return;
+    return nullptr;
   }
   if (attachAsDaemon(vm->functions->AttachCurrentThreadAsDaemon, vm, &env) != JNI_OK || env == nullptr) {
     LOGE("fail AttachCurrentThread");
-    return;
+    return nullptr;
   }
-  env_ = env;
-  attachedHere_ = true;
+  attachedHere = true;
+  return env;
 }
 
-JniEnvScope::~JniEnvScope() {
-  if (env_ != nullptr && attachedHere_) javaVm()->DetachCurrentThread();
+void JniEnvScope::detachCurrentThread() {
+  if (JavaVM* vm = javaVm()) vm->DetachCurrentThread();
 }
 
 void JniEnvScope::setJavaVm(JavaVM* vm) { javaVmSlot.store(vm, std::memory_order_release); }

@@ -8,8 +8,10 @@ namespace risk {
 
 class JniEnvScope {
  public:
-  JniEnvScope();
-  ~JniEnvScope();
+  JniEnvScope() : env_(attachCurrentThread(attachedHere_)) {}
+  ~JniEnvScope() {
+    if (attachedHere_) detachCurrentThread();
+  }
   JniEnvScope(const JniEnvScope&) = delete;
   JniEnvScope& operator=(const JniEnvScope&) = delete;
 
@@ -20,9 +22,14 @@ class JniEnvScope {
   static void setJavaVm(JavaVM* vm);
   static JavaVM* javaVm();
 
+  // The thread's environment, attaching it as a daemon when it has none (`attachedHere` says
+  // so: detachCurrentThread is then owed); null, logged, when none can be had.
+  static JNIEnv* attachCurrentThread(bool& attachedHere);
+  static void detachCurrentThread();
+
  private:
-  JNIEnv* env_ = nullptr;
   bool attachedHere_ = false;
+  JNIEnv* env_;
 };
 
 // Runs `function(JNIEnv*)` with an environment; returns `fallback` when there is none.

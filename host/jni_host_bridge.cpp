@@ -1,7 +1,7 @@
-// The process-wide bridge: each operation opens a JniEnvScope and runs the JNI work in it.
-#include <atomic>
+// Each operation opens a JniEnvScope and runs the JNI work in it.
+#include "host/jni_host_bridge.h"
 
-#include "host/host_bridge.h"
+#include "host/framework_queries.h"
 #include "host/host_calls.h"
 #include "host/jni_env_scope.h"
 
@@ -41,18 +41,30 @@ class JniHostBridge final : public HostBridge {
     return runWithEnv([&](JNIEnv* env) { return hostcall::storeRead(env, store, name); },
                       std::string());
   }
+  bool attachThread(bool& attachedHere) override {
+    return JniEnvScope::attachCurrentThread(attachedHere) != nullptr;
+  }
+  void detachThread() override { JniEnvScope::detachCurrentThread(); }
+  HostAnswer classPresent(const std::string& className) override {
+    return runWithEnv([&](JNIEnv* env) { return hostcall::classPresent(env, className); }, HostAnswer::Unknown);
+  }
+  HostAnswer packageInstalled(const std::string& packageName) override {
+    return runWithEnv([&](JNIEnv* env) { return hostcall::packageInstalled(env, packageName); },
+                      HostAnswer::Unknown);
+  }
+  bool applicationFlags(int32_t& flags) override {
+    return runWithEnv([&](JNIEnv* env) { return hostcall::applicationFlags(env, flags); }, false);
+  }
+  HostAnswer javaDebuggerConnected() override {
+    return runWithEnv([](JNIEnv* env) { return hostcall::javaDebuggerConnected(env); }, HostAnswer::Unknown);
+  }
 };
-
-std::atomic<HostBridge*> installedBridge{nullptr};
 
 }  // namespace
 
-HostBridge& hostBridge() {
-  if (HostBridge* installed = installedBridge.load(std::memory_order_acquire)) return *installed;
-  static auto* jniBridge = new JniHostBridge();  // never destroyed, as its callers may outlive exit
-  return *jniBridge;
+HostBridge& jniHostBridge() {
+  static auto* bridge = new JniHostBridge();
+  return *bridge;
 }
-
-void installHostBridge(HostBridge* bridge) { installedBridge.store(bridge, std::memory_order_release); }
 
 }  // namespace risk

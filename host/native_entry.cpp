@@ -2,6 +2,7 @@
 
 #include "host/executable_machine.h"
 #include "host/host_class.h"
+#include "host/jni_host_bridge.h"
 #include "host/jni_env_scope.h"
 #include "host/jni_local_ref.h"
 #include "host/natives.h"
@@ -26,6 +27,7 @@ void onLoad(JavaVM* vm) {
        static_cast<int>(platform::pageSize() >> 10));
   platform::initHookSignalGuard();
   JniEnvScope::setJavaVm(vm);
+  installHostBridge(&jniHostBridge());
   JniEnvScope scope;
   if (!scope) {
     LOGW("fail to get JNIEnv");

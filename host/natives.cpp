@@ -4,18 +4,19 @@
 #include <string>
 #include <utility>
 
-#include "collect/system_properties.h"
+#include "android/android_risk_sdk.h"
 #include "core/risk_app.h"
-#include "core/risk_sdk.h"
 #include "core/token_flow.h"
 #include "events/event_list.h"
 #include "events/report_queue.h"
-#include "events/situation.h"
+#include "host/android_init.h"
 #include "host/jni_local_ref.h"
 #include "host/jni_text.h"
-#include "host/privacy_flags.h"
 #include "host/sdk_handles.h"
 #include "host/string_map_jni.h"
+#include "hostapi/privacy_flags.h"
+#include "platform/system_properties.h"
+#include "situation/situation.h"
 
 namespace risk {
 namespace {
@@ -62,7 +63,7 @@ jstring readSystemProperty(JNIEnv* env, jclass, jstring name) {
   return guarded<jstring>(nullptr, [&]() -> jstring {
     if (name == nullptr) return nullptr;
     std::string value;
-    if (!readProperty(javaStringText(env, name), value)) return nullptr;
+    if (!platform::readPropertyValue(javaStringText(env, name), value)) return nullptr;
     return newJavaString(env, value);
   });
 }
@@ -192,18 +193,14 @@ jlong createSdk(JNIEnv* env, jclass, jobject context) {
     sdk->setUp();
     bool initialised = false;
     try {
-      initialised = sdk->initAndroid(env, context);  // tells why when it fails
+      initialised = initAndroid(*sdk, env, context);  // tells why when it fails
     } catch (...) {
       // Threads started by the initialisation may already use the object: keep it alive.
       sdk.release();
       return 0;
     }
-    if (!initialised) {
-      // The discarded object's event list never became the event consumer, and the SDK's
-      // destructor leaves event lists alone: without this each failed creation leaks one.
-      delete sdk->events();
-      return 0;
-    }
+    // A failed object started nothing and its list never became the consumer: it goes.
+    if (!initialised) return 0;
     return rememberSdkHandle(sdk.release());
   });
 }

@@ -3,7 +3,7 @@
 // store's own keys, then Base64.
 #include <string>
 
-#include "host/host_bridge.h"
+#include "hostapi/host_bridge.h"
 
 namespace risk {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "host/host_bridge.h"
+#include "hostapi/host_bridge.h"
 #include "store/host_store_codec.h"
 #include "store/store_keys.h"
 #include "store/store_site.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/runtime_context.h"
+#include "hostapi/runtime_context.h"
 
 namespace risk {
 namespace {

@@ -11,10 +11,10 @@
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
 #include "events/android_event_list.h"
-#include "host/host_bridge.h"
+#include "hostapi/host_bridge.h"
 #include "host/host_class.h"
 #include "host/jni_env_scope.h"
-#include "host/tests/silent_host_bridge.h"
+#include "hostapi/silent_host_bridge.h"
 
 namespace risk {
 namespace {
@@ -67,7 +67,7 @@ void BM_WholeCollect(benchmark::State& state) {
 void BM_ActionsBackToBack(benchmark::State& state) {
   for (auto _ : state) {
     StringMap output;
-    for (const ActionEntry& entry : fixture->sdk.actions().entries()) entry.action(*fixture->app, output, entry.opaque);
+    for (const ActionEntry& entry : fixture->sdk.actions().entries()) entry.action(*fixture->app, output, nullptr);
     benchmark::DoNotOptimize(output);
   }
 }
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     whole += meanMicros([&] { StringMap out; bench.sdk.collect(*bench.app, bench.parameters, out); }, 40);
     backToBack += meanMicros([&] {
       StringMap out;
-      for (const ActionEntry& entry : bench.sdk.actions().entries()) entry.action(*bench.app, out, entry.opaque);
+      for (const ActionEntry& entry : bench.sdk.actions().entries()) entry.action(*bench.app, out, nullptr);
     }, 40);
   }
   std::printf("whole collect %.0f us, back to back %.0f us, ratio %.2f (goal <= 2)\n", whole / 5,

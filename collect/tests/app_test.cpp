@@ -7,6 +7,7 @@
 
 #include "collect/actions.h"
 #include "collect/installation_id.h"
+#include "core/stored_names.h"
 #include "collect_test_support.h"
 #include "events/framework_names.h"
 #include "store/local_store.h"
@@ -35,14 +36,14 @@ TEST_F(AppActions, UuidIsMadeOnceAndKept) {
   installationUuid(*app, output, nullptr);
   const std::string first = output["K58"];
   EXPECT_TRUE(isVersion4Uuid(first)) << first;
-  EXPECT_EQ(sdk.getValue(kInstallationIdEntry), first);
+  EXPECT_EQ(sdk.getValue(kInstallationIdName), first);
   StringMap again;
   installationUuid(*app, again, nullptr);
   EXPECT_EQ(again["K58"], first);
 }
 
 TEST_F(AppActions, UuidTakesTheStoredIdentifier) {
-  sdk.setValue(kInstallationIdEntry, "server-issued-identifier");  // as a token reply leaves it
+  sdk.setValue(kInstallationIdName, "server-issued-identifier");  // as a token reply leaves it
   installationUuid(*app, output, nullptr);
   EXPECT_EQ(output["K58"], "server-issued-identifier");
 }

@@ -19,9 +19,9 @@
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
 #include "events/android_event_list.h"
-#include "host/host_bridge.h"
-#include "host/privacy_flags.h"
-#include "host/tests/silent_host_bridge.h"
+#include "hostapi/host_bridge.h"
+#include "hostapi/privacy_flags.h"
+#include "hostapi/silent_host_bridge.h"
 #include "platform/log_capture.h"
 
 namespace risk::testing {
@@ -69,8 +69,7 @@ class ScriptedHost : public SilentHostBridge {
 // An SDK with the Android event list and process values kept in memory.
 class MemorySdk : public RiskSdk {
  public:
-  ~MemorySdk() override { delete events(); }  // the SDK itself never frees its list
-  EventList* createEventList() override { return new AndroidEventList(this); }
+  std::unique_ptr<EventList> createEventList() override { return std::make_unique<AndroidEventList>(this); }
   std::string loadValue(const std::string& name) override {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = values_.find(name);

@@ -10,8 +10,9 @@
 #include "collect/device_readers.h"
 #include "collect/identifier_caches.h"
 #include "collect/installation_id.h"
+#include "core/stored_names.h"
 #include "collect/phone_parcel.h"
-#include "collect/system_properties.h"
+#include "platform/system_properties.h"
 #include "collect_test_support.h"
 
 namespace risk {
@@ -203,18 +204,18 @@ TEST_F(IdentifierActions, ApiLevelFromPropertyOrBuildProp) {
     writeProperties(c.property ? std::string("ro.build.version.sdk=") + c.property + "\n" : "");
     std::filesystem::remove(tree.path("/system/build.prop"));
     if (c.buildProp) tree.write("/system/build.prop", c.buildProp);
-    EXPECT_EQ(readApiLevel(), c.level) << (c.property ? c.property : "-") << " / " << (c.buildProp ? c.buildProp : "-");
+    EXPECT_EQ(platform::readApiLevel(), c.level) << (c.property ? c.property : "-") << " / " << (c.buildProp ? c.buildProp : "-");
   }
 }
 
 TEST_F(IdentifierActions, ReadPropertyTellsAbsentFromEmpty) {
   writeProperties("ro.empty=\nro.present=value\n");
   std::string value = "stale";
-  EXPECT_FALSE(readProperty("ro.absent", value));
+  EXPECT_FALSE(platform::readPropertyValue("ro.absent", value));
   EXPECT_EQ(value, "");
-  EXPECT_TRUE(readProperty("ro.empty", value));
+  EXPECT_TRUE(platform::readPropertyValue("ro.empty", value));
   EXPECT_EQ(value, "");
-  EXPECT_TRUE(readProperty("ro.present", value));
+  EXPECT_TRUE(platform::readPropertyValue("ro.present", value));
   EXPECT_EQ(value, "value");
 }
 
@@ -335,7 +336,7 @@ TEST_F(IdentifierActions, HardIdListReadsIdentifierFilesAndKernel) {
                                {"K292", kernel.release},
                                {"K293", kernel.version}}));
   EXPECT_EQ(output["K290"].size(), 37u);
-  EXPECT_EQ(sdk.getValue(kInstallationIdEntry).size(), 36u);  // made on the way
+  EXPECT_EQ(sdk.getValue(kInstallationIdName).size(), 36u);  // made on the way
 }
 
 TEST_F(IdentifierActions, RomInfoNamesBuildFamilies) {

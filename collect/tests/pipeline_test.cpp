@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "collect/actions.h"
-#include "collect/skip_list.h"
+#include "core/skip_list.h"
 #include "collect_test_support.h"
 #include "common/tests/child_without_threads.h"
 #include "crypto/aes.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/action_registry.h"
+#include "collect/actions.h"
 
 namespace risk {
 namespace {
@@ -26,7 +26,6 @@ TEST(ActionRegistry, RunsTheCatalogueBackwards) {
   for (const ActionEntry& entry : registry.entries()) {
     runOrder.push_back(entry.name);
     EXPECT_NE(entry.action, nullptr) << entry.name;
-    EXPECT_EQ(entry.opaque, nullptr) << entry.name;
   }
   const std::vector<std::string> expected(kCatalogue.rbegin(), kCatalogue.rend());
   EXPECT_EQ(runOrder, expected);

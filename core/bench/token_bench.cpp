@@ -78,11 +78,11 @@ void fullRequest(benchmark::State& state, bool legacy, bool prebuilt) {
   StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}, {"KEY_MANAGER_ALGORITHM", legacy ? "legacy" : "gm"}};
   ByteString payload = prebuilt ? buildPayload(app, "previous-token", parameters) : ByteString();
   for (auto _ : state) {
-    app.requestInFlight = true;
+    app.tokenState().claimRequest();
     runNetworkRequest(app, "previous-token", payload, parameters);
   }
-  if (app.currentToken.token != "bench-token") state.SkipWithError("the request did not succeed");
-  state.counters["payload_bytes"] = static_cast<double>(prebuilt ? payload.size() : app.cachedPayload.size());
+  if (app.tokenState().current().token != "bench-token") state.SkipWithError("the request did not succeed");
+  state.counters["payload_bytes"] = static_cast<double>(prebuilt ? payload.size() : app.tokenState().payload().size());
 }
 
 void BM_FullRequestLegacy(benchmark::State& state) { fullRequest(state, true, false); }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_bridge.h"
-#include "host/tests/silent_host_bridge.h"
+#include "hostapi/host_bridge.h"
+#include "hostapi/silent_host_bridge.h"
 
 namespace risk::coretest {
 

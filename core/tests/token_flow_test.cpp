@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/tests/token_test_fakes.h"
+#include "core/stored_names.h"
 #include "core/token_flow.h"
 #include "crypto/encoding.h"
 #include "events/event_list.h"
@@ -48,9 +49,9 @@ class TokenFlowTest : public ::testing::Test {
 
 TEST_F(TokenFlowTest, ServerTokenIsStoredAndServedFromTheCache) {
   sdk.respondWith(issuingServer(true, app.appKey()));
-  int64_t before = wallClockMillis();
+  int64_t before = wallClockMs();
   TokenRecord first = obtainToken(app, legacy, false);
-  int64_t after = wallClockMillis();
+  int64_t after = wallClockMs();
 
   EXPECT_EQ(first.kind, TokenKind::Server);
   EXPECT_EQ(first.token, "token-1");
@@ -81,7 +82,7 @@ TEST_F(TokenFlowTest, ClearTokenForcesARequestDespiteAUsableToken) {
 
 TEST_F(TokenFlowTest, StoredTokenOfAnEarlierProcessIsServedCachedOnly) {
   app.setAppValue(kStoredTokenName, "stored-token");
-  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis() - 1000));
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - 1000));
   StringMap parameters = legacy;
   parameters["PRIVATE_CLEAR_TOKEN"] = "true";
 
@@ -106,7 +107,7 @@ TEST_F(TokenFlowTest, CachedOnlyWithoutAUsableTokenGivesALocalTokenWithoutAsking
     FakeApp fresh("cached-only", &sdk);
     fresh.setAppValue(kStoredTokenName, c.token);
     if (c.receivedAgoMs >= 0 && !c.token.empty()) {
-      fresh.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis() - c.receivedAgoMs));
+      fresh.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - c.receivedAgoMs));
     }
     TokenRecord record = obtainToken(fresh, legacy, true);
     EXPECT_EQ(record.kind, TokenKind::Local);
@@ -194,7 +195,7 @@ TEST_F(TokenFlowTest, EveryFailureEndsInItsCodeAndALocalToken) {
 
 TEST_F(TokenFlowTest, FailedRequestOverridesAUsableStoredToken) {
   app.setAppValue(kStoredTokenName, "stored-token");
-  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis()));
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs()));
   StringMap parameters = guoMi;
   parameters["PRIVATE_CLEAR_TOKEN"] = "true";
   TokenRecord record = obtainToken(app, parameters, false);
@@ -202,14 +203,27 @@ TEST_F(TokenFlowTest, FailedRequestOverridesAUsableStoredToken) {
   EXPECT_THAT(record.token, EndsWith("!gm!-1001"));
 }
 
-TEST_F(TokenFlowTest, StoredTimeAtTheTopOfTheRangeDoesNotOverflow) {
+// A time whose expiry would overflow comes from a damaged store: the token counts as expired,
+// so it is not served for ever. The latest time that still fits expires at the top of the range.
+TEST_F(TokenFlowTest, StoredTimeTooLateToExpireCountsAsExpired) {
   app.setAppValue(kStoredTokenName, "far-future");
-  for (const char* receivedAt : {"9223372036854775807", "99999999999999999999"}) {
-    SCOPED_TRACE(receivedAt);
-    app.setAppValue(kStoredTokenTimeName, receivedAt);
+  struct Case {
+    const char* receivedAt;
+    TokenKind kind;
+  } cases[] = {
+      {"9223372036854775807", TokenKind::Local},
+      {"99999999999999999999", TokenKind::Local},
+      {"9223372036768375808", TokenKind::Local},
+      {"9223372036768375807", TokenKind::Stored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.receivedAt);
+    app.setAppValue(kStoredTokenTimeName, c.receivedAt);
     TokenRecord record = obtainToken(app, legacy, true);
-    EXPECT_EQ(record.kind, TokenKind::Stored);
-    EXPECT_EQ(record.expiresAt, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(record.kind, c.kind);
+    if (c.kind == TokenKind::Stored) {
+      EXPECT_EQ(record.expiresAt, std::numeric_limits<int64_t>::max());
+    }
   }
   EXPECT_EQ(sdk.postCount(), 0u);
 }
@@ -218,7 +232,7 @@ TEST_F(TokenFlowTest, ExceptionOnTheNetworkThreadEndsTheRequestWithoutAToken) {
   sdk.respondWith([](const PostedRequest&) -> std::unique_ptr<PostReply> { throw std::runtime_error("host"); });
   TokenRecord failed = obtainToken(app, legacy, false);
   EXPECT_EQ(failed.kind, TokenKind::Local);
-  EXPECT_FALSE(app.requestInFlight.load());
+  EXPECT_FALSE(app.tokenState().requestInFlight());
 
   sdk.respondWith(issuingServer(true, app.appKey()));
   EXPECT_EQ(obtainToken(app, legacy, false).token, "token-1");
@@ -270,12 +284,12 @@ TEST_F(TokenFlowTest, LocalTokenCarriesThePayloadInUrlSafeForm) {
 TEST_F(TokenFlowTest, OfflineTokenIgnoresAUsableServerTokenAndTheCachedPayload) {
   sdk.respondWith(issuingServer(true, app.appKey()));
   obtainToken(app, legacy, false);
-  std::string cachedBefore = app.cachedPayload;
+  std::string cachedBefore = app.tokenState().payload();
   std::string token = offlineToken(app, legacy);
   EXPECT_EQ(splitFields(token).size(), 6u);
-  EXPECT_EQ(app.cachedPayload, cachedBefore);
+  EXPECT_EQ(app.tokenState().payload(), cachedBefore);
   EXPECT_EQ(sdk.postCount(), 1u);
-  EXPECT_EQ(app.currentToken.token, "token-1");
+  EXPECT_EQ(app.tokenState().current().token, "token-1");
 }
 
 TEST_F(TokenFlowTest, SchemeChoiceWarnsOnlyForUnknownNames) {
@@ -299,13 +313,7 @@ TEST_F(TokenFlowTest, SchemeChoiceWarnsOnlyForUnknownNames) {
 class EventfulSdk : public FakeSdk {
  public:
   EventfulSdk() { setUp(); }
-  EventList* createEventList() override {
-    list_ = std::make_unique<EventList>(this);
-    return list_.get();
-  }
-
- private:
-  std::unique_ptr<EventList> list_;
+  std::unique_ptr<EventList> createEventList() override { return std::make_unique<EventList>(this); }
 };
 
 TEST(TokenEventState, UsableStoredTokenIsRefreshedFirstAndAfterEachNewEvent) {
@@ -314,7 +322,7 @@ TEST(TokenEventState, UsableStoredTokenIsRefreshedFirstAndAfterEachNewEvent) {
   FakeApp app("eventful", &sdk);
   sdk.respondWith(issuingServer(true, app.appKey()));
   app.setAppValue(kStoredTokenName, "stored-token");
-  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMillis() - 1000));
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - 1000));
   StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
 
   EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
@@ -334,7 +342,7 @@ TEST(TokenEventState, UsableStoredTokenIsRefreshedFirstAndAfterEachNewEvent) {
 }
 
 TEST(TokenUsable, KindTokenAndExpiryDecide) {
-  int64_t now = wallClockMillis();
+  int64_t now = wallClockMs();
   struct Case {
     TokenKind kind;
     const char* token;
@@ -346,7 +354,7 @@ TEST(TokenUsable, KindTokenAndExpiryDecide) {
       {TokenKind::Server, "t", now - 1, false},     {TokenKind::None, "t", now + 60000, true},
   };
   for (const Case& c : cases) {
-    TokenRecord record{c.kind, c.token, c.expiresAt, 0};
+    TokenRecord record{c.kind, c.token, c.expiresAt};
     EXPECT_EQ(isUsable(record), c.usable) << static_cast<int>(c.kind) << " " << c.token;
   }
 }

@@ -13,7 +13,7 @@
 #include "container/container.h"
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
-#include "core/token_clock.h"
+#include "common/wall_clock.h"
 #include "crypto/cipher_scheme.h"
 #include "platform/log_capture.h"
 
@@ -66,9 +66,9 @@ class ShiftedClock {
  public:
   ShiftedClock() {
     offset() = 0;
-    setWallClockSource(&now);
+    setWallClockForTesting(&now);
   }
-  ~ShiftedClock() { setWallClockSource(nullptr); }
+  ~ShiftedClock() { setWallClockForTesting(nullptr); }
   void advanceSeconds(int64_t seconds) { offset() += seconds * 1000000; }
 
  private:

@@ -13,7 +13,7 @@
 #include "common/tests/child_without_threads.h"
 #include "core/request_throttle.h"
 #include "core/tests/token_test_fakes.h"
-#include "core/token_clock.h"
+#include "common/wall_clock.h"
 #include "core/token_flow.h"
 
 namespace risk {
@@ -36,9 +36,8 @@ int64_t elapsedMs(steady_clock::time_point since) {
 
 // Waits (bounded) until the app's request has ended, so that a test leaves no thread behind.
 void awaitIdle(RiskApp& app) {
-  for (int i = 0; i < 400 && app.requestInFlight.load(); ++i) std::this_thread::sleep_for(milliseconds(25));
-  std::lock_guard<std::mutex> lock(app.tokenMutex);  // the network thread has let go of the app
-  ASSERT_FALSE(app.requestInFlight.load());
+  for (int i = 0; i < 400 && app.tokenState().requestInFlight(); ++i) std::this_thread::sleep_for(milliseconds(25));
+  ASSERT_FALSE(app.tokenState().requestInFlight());  // the network thread has let go of the app
 }
 
 TEST(RequestRing, CountsStartsOfTheLastMinuteOnly) {
@@ -85,7 +84,7 @@ TEST_F(ThrottleTest, SeventeenthStartInAMinuteIsBlockedUnlessClearTokenIsSet) {
   EXPECT_EQ(sdk.postCount(), 16u);
   EXPECT_EQ(logs.count("qpm(16) > 15, blocking"), 1);
   EXPECT_EQ(logs.count("fail to create network thread, notify other waiting threads"), 1);
-  EXPECT_FALSE(app.requestInFlight.load());
+  EXPECT_FALSE(app.tokenState().requestInFlight());
 
   obtainToken(app, with(kParameters, "PRIVATE_CLEAR_TOKEN", "true"), false);
   EXPECT_EQ(logs.count("qpm(16) > 15 with PRIVATE_CLEAR_TOKEN, allow refresh token from server"), 1);
@@ -106,10 +105,10 @@ TEST_F(ThrottleTest, NetworkThreadThatCannotStartEndsTheRequestAtOnce) {
   FakeApp app("no-threads", &sdk);
   const int outcome = testing::runInChildWithoutThreads([&] {
     const TokenRecord record = obtainToken(app, kParameters, false);
-    return record.kind == TokenKind::Local && sdk.postCount() == 0 && !app.requestInFlight.load() &&
+    return record.kind == TokenKind::Local && sdk.postCount() == 0 && !app.tokenState().requestInFlight() &&
            logs.count("fail to create network thread") == 1 &&
            logs.count("fail to create network thread, notify other waiting threads") == 1 &&
-           countRecentRequests(app.requestTimes, RiskApp::kRequestRingSize, wallClockMicros()) == 1;
+           app.tokenState().recentRequests(wallClockUs()) == 1;
   });
   EXPECT_EQ(outcome, 0) << "2: could not drop privileges, 1: wrong outcome";
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "events/android_event_list.h"
 #include "events/event_list.h"
 #include "events/report_queue.h"
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "events/android_event_list.h"
 #include "events/event_list.h"
 #include "events/tests/test_support.h"
 
@@ -12,26 +13,26 @@ namespace risk {
 namespace {
 
 using test::Broadcast;
-using test::FakeJavaVm;
-using test::RecordingSdk;
+using test::AttachCountingHost;
+using test::RecordingListener;
 
 // Held events go out once, oldest first, when delivery is switched on; afterwards each
 // occurrence is offered as it is added: a delivered event is not sent again, a host event is.
 TEST(EventDeliveryTest, FlushesOnceThenDeliversAsEventsArrive) {
-  FakeJavaVm vm;
-  RecordingSdk sdk;
-  const int attachesBefore = FakeJavaVm::attaches();
+  AttachCountingHost host;
+  RecordingListener listener;
+  const int attachesBefore = AttachCountingHost::attaches();
   {
-    AndroidEventList list(&sdk);
+    AndroidEventList list(&listener);
     list.addEvent(8, 3, "su");
     list.addEvent(1000, 3, "hello");
     list.addEvent(5, 50, "marker");
     list.addEvent(8, 3, "su");  // a repeat before the flush is still one event
-    EXPECT_TRUE(sdk.broadcasts().empty());
+    EXPECT_TRUE(listener.broadcasts().empty());
 
     list.enableDelivery();
     list.enableDelivery();
-    ASSERT_TRUE(sdk.waitForBroadcasts(3));
+    ASSERT_TRUE(listener.waitForBroadcasts(3));
     list.addEvent(8, 3, "su");
     list.addEvent(1000, 3, "again");
     list.addEvent(7, 2, "");
@@ -39,9 +40,9 @@ TEST(EventDeliveryTest, FlushesOnceThenDeliversAsEventsArrive) {
   }
   const std::vector<Broadcast> expected = {
       {8, 3, "su"}, {1000, 3, "hello"}, {5, 50, "marker"}, {1000, 3, "again"}, {7, 2, ""}};
-  EXPECT_EQ(sdk.broadcasts(), expected);
-  EXPECT_EQ(FakeJavaVm::attaches() - attachesBefore, 5);
-  EXPECT_EQ(FakeJavaVm::attaches(), FakeJavaVm::detaches());
+  EXPECT_EQ(listener.broadcasts(), expected);
+  EXPECT_EQ(AttachCountingHost::attaches() - attachesBefore, 5);
+  EXPECT_EQ(AttachCountingHost::attaches(), AttachCountingHost::detaches());
 }
 
 // Counts what is offered for delivery, so that a test can tell when the flush is over.
@@ -72,32 +73,32 @@ class OfferCountingList : public AndroidEventList {
 // Without a JNI environment nothing is sent and the events stay pending: a non-host event
 // goes out when it recurs with an environment at hand, and then only once.
 TEST(EventDeliveryTest, UndeliveredEventsWaitForTheirNextOccurrence) {
-  RecordingSdk sdk;
+  RecordingListener listener;
   {
-    OfferCountingList list(&sdk);
+    OfferCountingList list(&listener);
     list.addEvent(1, 16, "");
     list.addEvent(3, 4, "");
     list.enableDelivery();
     ASSERT_TRUE(list.waitForOffers(2));
     list.addEvent(3, 4, "");
-    FakeJavaVm vm;
+    AttachCountingHost host;
     list.addEvent(3, 4, "");
     list.addEvent(3, 4, "");
   }
-  EXPECT_EQ(sdk.broadcasts(), (std::vector<Broadcast>{{3, 4, ""}}));
+  EXPECT_EQ(listener.broadcasts(), (std::vector<Broadcast>{{3, 4, ""}}));
 }
 
 // The plain list hands every event to the owner without a JNI environment.
 TEST(EventDeliveryTest, PlainListBroadcastsEveryReport) {
-  RecordingSdk sdk;
+  RecordingListener listener;
   {
-    EventList list(&sdk);
+    EventList list(&listener);
     list.addEvent(1, 1, nullptr);
     list.enableDelivery();
-    ASSERT_TRUE(sdk.waitForBroadcasts(1));
+    ASSERT_TRUE(listener.waitForBroadcasts(1));
     list.addEvent(1, 1, "x");
   }
-  EXPECT_EQ(sdk.broadcasts(), (std::vector<Broadcast>{{1, 1, ""}, {1, 1, "x"}}));
+  EXPECT_EQ(listener.broadcasts(), (std::vector<Broadcast>{{1, 1, ""}, {1, 1, "x"}}));
 }
 
 }  // namespace

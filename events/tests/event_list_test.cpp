@@ -1,3 +1,4 @@
+#include "events/android_event_list.h"
 #include "events/event_list.h"
 
 #include <gmock/gmock.h>

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "events/android_event_list.h"
 #include "events/event_list.h"
 #include "events/report_queue.h"
 #include "events/tests/test_support.h"
@@ -40,9 +41,9 @@ void readUntilDone(AndroidEventList& list, const std::atomic<bool>& done, std::a
 
 TEST(EventStressTest, ConcurrentReportsMergeExactly) {
   test::LogRecorder log;
-  test::FakeJavaVm vm;
-  test::RecordingSdk sdk;
-  auto owned = std::make_unique<AndroidEventList>(&sdk);
+  test::AttachCountingHost host;
+  test::RecordingListener listener;
+  auto owned = std::make_unique<AndroidEventList>(&listener);
   AndroidEventList& list = *owned;
   std::atomic<bool> done{false};
   std::atomic<int> faults{0};
@@ -95,7 +96,7 @@ TEST(EventStressTest, ConcurrentReportsMergeExactly) {
   // Each non-host event reached the host exactly once, by the flush or as it recurred.
   owned.reset();  // waits for the flush
   std::map<EventKey, int> sent;
-  for (const test::Broadcast& broadcast : sdk.broadcasts()) {
+  for (const test::Broadcast& broadcast : listener.broadcasts()) {
     if (broadcast.type != 1000) ++sent[{broadcast.type, broadcast.code, broadcast.detail}];
   }
   for (int t = 0; t < kReporters; ++t) expected.erase({1000, 10 + t, "host " + std::to_string(t)});

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "events/android_event_list.h"
 #include "events/event_list.h"
 #include "events/tests/test_support.h"
 

@@ -1,7 +1,6 @@
 #pragma once
-// Shared pieces of the event tests: a settable clock, a log recorder, an SDK that records
-// broadcasts, and a Java VM stand-in so that delivery finds a JNI environment.
-#include <jni.h>
+// Shared pieces of the event tests: a settable clock, a log recorder, a listener that records
+// broadcasts, and a host that every thread can attach to, so that delivery finds one.
 
 #include <atomic>
 #include <chrono>
@@ -11,17 +10,18 @@
 #include <thread>
 #include <vector>
 
-#include "core/risk_sdk.h"
-#include "events/event_clock.h"
+#include "common/wall_clock.h"
+#include "events/event_listener.h"
+#include "hostapi/silent_host_bridge.h"
 #include "platform/log_capture.h"
 
 namespace risk::test {
 
-// The event clock reads `now` while an instance lives.
+// The wall clock reads `now` (ms) while an instance lives.
 class FakeClock {
  public:
-  FakeClock() { setEventClock(&read); }
-  ~FakeClock() { setEventClock(nullptr); }
+  FakeClock() { setWallClockForTesting(&read); }
+  ~FakeClock() { setWallClockForTesting(nullptr); }
   static void set(int64_t ms) { now().store(ms); }
 
  private:
@@ -29,7 +29,7 @@ class FakeClock {
     static std::atomic<int64_t> value{0};
     return value;
   }
-  static int64_t read() { return now().load(); }
+  static int64_t read() { return now().load() * 1000; }
 };
 
 // Records the log messages written while an instance lives.
@@ -73,7 +73,7 @@ struct Broadcast {
   }
 };
 
-class RecordingSdk : public RiskSdk {
+class RecordingListener : public EventListener {
  public:
   int broadcastEvent(uint32_t type, uint32_t code, const char* detail) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -99,26 +99,21 @@ class RecordingSdk : public RiskSdk {
   std::vector<Broadcast> broadcasts_;
 };
 
-// A Java VM whose threads start detached and can always attach. Counts attach and detach so
-// that a test can see every attachment undone.
-class FakeJavaVm {
+// A host, installed while an instance lives, whose threads start detached and can always
+// attach. Counts attach and detach so that a test can see every attachment undone.
+class AttachCountingHost : public SilentHostBridge {
  public:
-  FakeJavaVm();
-  ~FakeJavaVm();
+  AttachCountingHost() { installHostBridge(this); }
+  ~AttachCountingHost() override { installHostBridge(nullptr); }
   static int attaches() { return attaches_.load(); }
   static int detaches() { return detaches_.load(); }
 
- private:
-  static jint getEnv(JavaVM*, void** env, jint);
-  static jint attach(JavaVM*, void** env, void*);
-  static jint detach(JavaVM*);
+  bool attachThread(bool& attachedHere) override;
+  void detachThread() override;
 
+ private:
   static std::atomic<int> attaches_;
   static std::atomic<int> detaches_;
-  JNIInvokeInterface_ invoke_{};
-  JavaVM vm_{};
-  JNINativeInterface_ native_{};
-  JNIEnv env_{};
 };
 
 }  // namespace risk::test

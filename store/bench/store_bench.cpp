@@ -8,8 +8,8 @@
 #include <map>
 #include <mutex>
 
-#include "host/host_bridge.h"
-#include "host/tests/silent_host_bridge.h"
+#include "hostapi/host_bridge.h"
+#include "hostapi/silent_host_bridge.h"
 #include "store/local_store.h"
 #include "store/store_site.h"
 

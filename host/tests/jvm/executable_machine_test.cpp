@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/tests/jvm/test_jvm.h"
+#include "platform/executable_machine.h"
 
 namespace risk {
 namespace {
@@ -14,10 +15,10 @@ TEST_F(ExecutableMachineTest, DetectedThroughJavaMatchesTheExecutable) {
   std::vector<unsigned char> header(52);
   std::ifstream("/proc/self/exe", std::ios::binary).read(reinterpret_cast<char*>(header.data()), 52);
   detectExecutableMachine(env_);
-  EXPECT_EQ(executableMachine(), elfMachine(header.data(), header.size()));
-  EXPECT_NE(executableMachine(), 0);
-  const bool x86 = executableMachine() == 3 || executableMachine() == 62;
-  EXPECT_EQ(runsTranslated(), x86);
+  EXPECT_EQ(platform::executableMachine(), platform::elfMachine(header.data(), header.size()));
+  EXPECT_NE(platform::executableMachine(), 0);
+  const bool x86 = platform::executableMachine() == 3 || platform::executableMachine() == 62;
+  EXPECT_EQ(platform::runsTranslated(), x86);
 }
 
 }  // namespace

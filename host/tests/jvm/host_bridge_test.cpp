@@ -1,4 +1,4 @@
-#include "host/host_bridge.h"
+#include "host/jni_host_bridge.h"
 
 #include <functional>
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "host/host_class.h"
 #include "host/jni_text.h"
+#include "hostapi/host_attachment.h"
 #include "host/tests/jvm/test_jvm.h"
 #include "platform/log_capture.h"
 
@@ -56,22 +57,22 @@ class HostBridgeTest : public test::JvmTest {
 
 TEST_F(HostBridgeTest, TextAndNumberAnswers) {
   answerText("host text");
-  EXPECT_EQ(hostBridge().text(HostText::HostString), "host text");
+  EXPECT_EQ(jniHostBridge().text(HostText::HostString), "host text");
 
   answer(nullptr);
-  EXPECT_EQ(hostBridge().text(HostText::HostString), "");
+  EXPECT_EQ(jniHostBridge().text(HostText::HostString), "");
   EXPECT_FALSE(env_->ExceptionCheck());
 
   throwNext("host failed");
-  EXPECT_EQ(hostBridge().text(HostText::HostString), "");
+  EXPECT_EQ(jniHostBridge().text(HostText::HostString), "");
   EXPECT_FALSE(env_->ExceptionCheck()) << "the host's exception must not reach the next JNI call";
 
   jobject seven = integer(7);
   answer(seven);
   env_->DeleteLocalRef(seven);
-  EXPECT_EQ(hostBridge().number(), 7);
+  EXPECT_EQ(jniHostBridge().number(), 7);
   throwNext("no number");
-  EXPECT_EQ(hostBridge().number(), 0);
+  EXPECT_EQ(jniHostBridge().number(), 0);
   EXPECT_FALSE(env_->ExceptionCheck());
   EXPECT_EQ(probeCalls(), 5);
 }
@@ -108,7 +109,7 @@ TEST_F(HostBridgeTest, PostReadsStatusAndBodyOfEveryReplyShape) {
     answer(value);
     if (value != nullptr) env_->DeleteLocalRef(value);
     warnings.clear();
-    std::unique_ptr<PostReply> got = hostBridge().post("http://127.0.0.1:1/udid/m1?sign=a", "req");
+    std::unique_ptr<PostReply> got = jniHostBridge().post("http://127.0.0.1:1/udid/m1?sign=a", "req");
     EXPECT_FALSE(env_->ExceptionCheck()) << c.what;
     ASSERT_EQ(got != nullptr, c.replied) << c.what;
     if (got) {
@@ -123,7 +124,7 @@ TEST_F(HostBridgeTest, PostReadsStatusAndBodyOfEveryReplyShape) {
 
 TEST_F(HostBridgeTest, PostPassesUrlAndBinaryBodyAndTreatsAThrowAsNoReply) {
   throwNext("connection refused");
-  EXPECT_EQ(hostBridge().post("http://127.0.0.1:9/p", std::string("a\0b", 3)), nullptr);
+  EXPECT_EQ(jniHostBridge().post("http://127.0.0.1:9/p", std::string("a\0b", 3)), nullptr);
   EXPECT_FALSE(env_->ExceptionCheck());
   EXPECT_EQ(warnings, std::vector<std::string>{"fail to get from java"});
 
@@ -136,7 +137,7 @@ TEST_F(HostBridgeTest, PostPassesUrlAndBinaryBodyAndTreatsAThrowAsNoReply) {
 }
 
 TEST_F(HostBridgeTest, StoresPassNamesAndValuesAndTheSharedStoreName) {
-  hostBridge().storeWrite(HostStore::C, "bmFtZQ", "dmFsdWU");
+  jniHostBridge().storeWrite(HostStore::C, "bmFtZQ", "dmFsdWU");
   jobject args[3] = {lastArg(0), lastArg(1), lastArg(2)};
   EXPECT_EQ(javaStringText(env_, static_cast<jstring>(args[0])), "bmFtZQ");
   EXPECT_EQ(javaStringText(env_, static_cast<jstring>(args[1])), "dmFsdWU");
@@ -144,22 +145,22 @@ TEST_F(HostBridgeTest, StoresPassNamesAndValuesAndTheSharedStoreName) {
   for (jobject arg : args) env_->DeleteLocalRef(arg);
 
   answerText("stored");
-  EXPECT_EQ(hostBridge().storeRead(HostStore::C, "bmFtZQ"), "stored");
-  EXPECT_EQ(hostBridge().storeRead(HostStore::A, "bmFtZQ"), "stored");
+  EXPECT_EQ(jniHostBridge().storeRead(HostStore::C, "bmFtZQ"), "stored");
+  EXPECT_EQ(jniHostBridge().storeRead(HostStore::A, "bmFtZQ"), "stored");
   throwNext("store broken");
-  EXPECT_EQ(hostBridge().storeRead(HostStore::A, "bmFtZQ"), "");
-  hostBridge().storeWrite(HostStore::A, "n", "v");
-  hostBridge().storeRemove(HostStore::C, "n");
+  EXPECT_EQ(jniHostBridge().storeRead(HostStore::A, "bmFtZQ"), "");
+  jniHostBridge().storeWrite(HostStore::A, "n", "v");
+  jniHostBridge().storeRemove(HostStore::C, "n");
   EXPECT_FALSE(env_->ExceptionCheck());
   EXPECT_EQ(probeCalls(), 6);
 }
 
 TEST_F(HostBridgeTest, MissingMethodGivesEmptyAndIsLookedUpAgainLater) {
-  EXPECT_EQ(hostBridge().text(HostText::Wifi), "");
+  EXPECT_EQ(jniHostBridge().text(HostText::Wifi), "");
   EXPECT_FALSE(env_->ExceptionCheck());
   // No host method is there at all: the store methods of store B are missing from the probe too.
-  hostBridge().storeWrite(HostStore::B, "n", "v");
-  EXPECT_EQ(hostBridge().storeRead(HostStore::B, "n"), "");
+  jniHostBridge().storeWrite(HostStore::B, "n", "v");
+  EXPECT_EQ(jniHostBridge().storeRead(HostStore::B, "n"), "");
   EXPECT_FALSE(env_->ExceptionCheck());
 
   jclass late = findClass("risk/hosttest/LateHost");
@@ -167,16 +168,16 @@ TEST_F(HostBridgeTest, MissingMethodGivesEmptyAndIsLookedUpAgainLater) {
   auto lateGlobal = static_cast<jclass>(env_->NewGlobalRef(late));
   env_->DeleteLocalRef(late);
   setHostClass(lateGlobal);
-  EXPECT_EQ(hostBridge().text(HostText::Wifi), "late");
+  EXPECT_EQ(jniHostBridge().text(HostText::Wifi), "late");
   setHostClass(probe_);
   env_->DeleteGlobalRef(lateGlobal);
 }
 
 TEST_F(HostBridgeTest, NoHostClassGivesEmptyResults) {
   setHostClass(nullptr);
-  EXPECT_EQ(hostBridge().text(HostText::HostString), "");
-  EXPECT_EQ(hostBridge().number(), 0);
-  EXPECT_EQ(hostBridge().post("u", "b"), nullptr);
+  EXPECT_EQ(jniHostBridge().text(HostText::HostString), "");
+  EXPECT_EQ(jniHostBridge().number(), 0);
+  EXPECT_EQ(jniHostBridge().post("u", "b"), nullptr);
   setHostClass(probe_);
   EXPECT_EQ(probeCalls(), 0);
 }
@@ -188,7 +189,7 @@ TEST_F(HostBridgeTest, NativeThreadIsAttachedForEachCallOnly) {
   std::thread worker([&] {
     JavaVM* vm = test::testJvm();
     for (int i = 0; i < 2; ++i) {
-      texts.push_back(hostBridge().text(HostText::Fasten));
+      texts.push_back(jniHostBridge().text(HostText::Fasten));
       JNIEnv* env = nullptr;
       statesAfter.push_back(vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6));
     }
@@ -204,8 +205,8 @@ TEST_F(HostBridgeTest, NativeThreadIsAttachedForEachCallOnly) {
 
 TEST_F(HostBridgeTest, AttachedThreadsStayAttached) {
   answerText("x");
-  hostBridge().text(HostText::HostString);
-  hostBridge().text(HostText::HostString);
+  jniHostBridge().text(HostText::HostString);
+  jniHostBridge().text(HostText::HostString);
   JNIEnv* env = nullptr;
   EXPECT_EQ(test::testJvm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6), JNI_OK);
   EXPECT_EQ(env, env_);
@@ -224,13 +225,50 @@ TEST_F(HostBridgeTest, AttachedThreadsStayAttached) {
     JavaVM* vm = test::testJvm();
     JNIEnv* own = nullptr;
     if (vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr) != JNI_OK) return;
-    hostBridge().text(HostText::HostString);
+    jniHostBridge().text(HostText::HostString);
     JNIEnv* after = nullptr;
     stateAfter = vm->GetEnv(reinterpret_cast<void**>(&after), JNI_VERSION_1_6);
     vm->DetachCurrentThread();
   });
   worker.join();
   EXPECT_EQ(stateAfter, JNI_OK);
+}
+
+// A native thread holding a HostAttachment makes all its calls in one attachment, and is
+// detached when the attachment ends.
+TEST_F(HostBridgeTest, AttachmentSpansSeveralCallsOfANativeThread) {
+  installHostBridge(&jniHostBridge());
+  answerText("x");
+  jint stateAfter = JNI_OK;
+  std::thread worker([&] {
+    {
+      HostAttachment attachment;
+      EXPECT_TRUE(static_cast<bool>(attachment));
+      jniHostBridge().text(HostText::HostString);
+      jniHostBridge().text(HostText::HostString);
+    }
+    JNIEnv* env = nullptr;
+    stateAfter = test::testJvm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+  });
+  worker.join();
+  installHostBridge(nullptr);
+  EXPECT_EQ(stateAfter, JNI_EDETACHED);
+  ASSERT_EQ(probeCalls(), 2);
+  EXPECT_TRUE(probeCheck("sameCaller", "(II)Z", 0, 1));
+}
+
+// Classes are looked up through the host class's loader, also from a native thread.
+TEST_F(HostBridgeTest, ClassLookupAnswersPresentAndAbsent) {
+  HostAnswer present = HostAnswer::Unknown;
+  HostAnswer absent = HostAnswer::Unknown;
+  std::thread worker([&] {
+    present = jniHostBridge().classPresent("risk.hosttest.LateHost");
+    absent = jniHostBridge().classPresent("risk.hosttest.NoSuchClass");
+  });
+  worker.join();
+  EXPECT_EQ(present, HostAnswer::Yes);
+  EXPECT_EQ(absent, HostAnswer::No);
+  EXPECT_FALSE(env_->ExceptionCheck());
 }
 
 }  // namespace

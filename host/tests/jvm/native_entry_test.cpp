@@ -6,7 +6,7 @@
 
 #include "host/host_class.h"
 #include "host/natives.h"
-#include "host/privacy_flags.h"
+#include "hostapi/privacy_flags.h"
 #include "host/tests/jvm/test_jvm.h"
 #include "platform/log_capture.h"
 

@@ -1,12 +1,14 @@
-#include "core/runtime_context.h"
+#include "host/runtime_context_setup.h"
 
+#include <atomic>
 #include <mutex>
 
-#include "collect/system_properties.h"
 #include "host/jni_env_scope.h"
 #include "host/jni_local_ref.h"
 #include "host/jni_text.h"
+#include "hostapi/runtime_context.h"
 #include "platform/log.h"
+#include "platform/system_properties.h"
 
 namespace risk {
 namespace {
@@ -15,12 +17,8 @@ constexpr int kFirstApiWithDataDir = 24;
 
 std::mutex setUpMutex;
 bool setUpDone = false;  // guarded by setUpMutex
-
-RuntimeContext& recordedContext() {
-  // Never destroyed: threads of the library may still read it while the process exits.
-  static auto* context = new RuntimeContext();
-  return *context;
-}
+// Global reference, never released: the framework queries of later calls go through it.
+std::atomic<jobject> applicationContext{nullptr};
 
 // The result of a static "()Landroid/app/Application;" method, or null.
 jobject currentApplication(JNIEnv* env, const char* className, const char* methodName) {
@@ -75,7 +73,7 @@ std::string dataDirFromApplicationInfo(JNIEnv* env, jobject context, const std::
 }
 
 std::string dataDirectoryOf(JNIEnv* env, jobject context, const std::string& packageName) {
-  if (apiLevel() >= kFirstApiWithDataDir) {
+  if (platform::apiLevel() >= kFirstApiWithDataDir) {
     std::string directory = dataDirFromFile(env, context);
     if (!directory.empty()) return directory;
   }
@@ -100,7 +98,7 @@ jobject runningApplication(JNIEnv* env) {
 
 jobject makeGlobal(JNIEnv* env, jobject object) {
   jobject global = env->NewGlobalRef(object);
-  if (global == nullptr) LOGW("da2 can't find context");
+  if (global == nullptr) LOGW("da2 can't find context");  // fixed text
   return global;
 }
 
@@ -114,7 +112,7 @@ jobject globalContext(JNIEnv* env, jobject context) {
 
 }  // namespace
 
-const RuntimeContext& runtimeContext() { return recordedContext(); }
+jobject contextObject() { return applicationContext.load(std::memory_order_acquire); }
 
 bool setUpRuntimeContext(JNIEnv* env, jobject context) {
   if (env == nullptr) return false;
@@ -123,13 +121,14 @@ bool setUpRuntimeContext(JNIEnv* env, jobject context) {
   recordJavaVm(env);
   jobject global = globalContext(env, context);
   if (global == nullptr) return false;
-  RuntimeContext& recorded = recordedContext();
-  recorded.context = global;
+  RuntimeContext recorded;
   recorded.packageName = stringMethodResult(env, global, "getPackageName");
   recorded.packagePath = stringMethodResult(env, global, "getPackageResourcePath");
-  if (recorded.packagePath.empty()) LOGW("can'f find apk");
+  if (recorded.packagePath.empty()) LOGW("can'f find apk");  // fixed text
   recorded.dataDirectory = dataDirectoryOf(env, global, recorded.packageName);
-  if (recorded.dataDirectory.empty()) LOGW("can'f find data dir");
+  if (recorded.dataDirectory.empty()) LOGW("can'f find data dir");  // fixed text
+  applicationContext.store(global, std::memory_order_release);
+  recordRuntimeContext(std::move(recorded));
   setUpDone = true;
   return true;
 }

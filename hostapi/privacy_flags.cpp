@@ -1,4 +1,4 @@
-#include "host/privacy_flags.h"
+#include "hostapi/privacy_flags.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "collect/action_runner.h"
+#include "core/action_runner.h"
 
 #include <pthread.h>
 
@@ -21,7 +21,7 @@ struct ActionTask {
 void* runTask(void* argument) {
   auto& task = *static_cast<ActionTask*>(argument);
   try {
-    task.entry.action(task.app, task.output, task.entry.opaque);
+    task.entry.action(task.app, task.output, nullptr);
   } catch (...) {
     // Actions do not throw; one that does must not take the process with it.
   }

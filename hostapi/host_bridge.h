@@ -1,6 +1,7 @@
 #pragma once
-// The static Java methods of the host class that the library calls. The process-wide bridge
-// speaks JNI; C++ tests install a fake with `installHostBridge`.
+// What the library asks of the host application's Java side: the static methods of the host
+// class and a few framework queries. The JNI bridge is installed when the library loads; C++
+// tests install a fake with `installHostBridge`. Nothing here knows JNI.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ const char* hostTextMethodName(HostText method);
 // The three key-value stores of the host, used by the local store.
 enum class HostStore { A, B, C };
 
+// A yes-or-no question put to the Java side; Unknown when it could not be asked.
+enum class HostAnswer { Unknown, No, Yes };
+
 // Status and body of one HTTP exchange; status -1 when the host's status was unreadable.
 struct PostReply {
   int32_t status = -1;
@@ -89,12 +93,29 @@ class HostBridge {
   virtual void storeWrite(HostStore store, const std::string& name, const std::string& value) = 0;
   virtual void storeRemove(HostStore store, const std::string& name) = 0;
   virtual std::string storeRead(HostStore store, const std::string& name) = 0;
+
+  // Attaches the calling thread to the host for a while (see HostAttachment); false when no
+  // host can be reached. `attachedHere` tells whether this call attached it, so that
+  // `detachThread` is owed.
+  virtual bool attachThread(bool& attachedHere) = 0;
+  virtual void detachThread() = 0;
+
+  // Framework queries of the environment checks.
+  // A class of that name ("a.b.C") through the application's class loader.
+  virtual HostAnswer classPresent(const std::string& className) = 0;
+  // PackageManager.getPackageInfo(name, 0) found the package.
+  virtual HostAnswer packageInstalled(const std::string& packageName) = 0;
+  // ApplicationInfo.flags of the application; false when it could not be read.
+  virtual bool applicationFlags(int32_t& flags) = 0;
+  // android.os.Debug.isDebuggerConnected().
+  virtual HostAnswer javaDebuggerConnected() = 0;
 };
 
-// The process-wide bridge: the installed one, else the JNI bridge.
+// The process-wide bridge: the installed one, else one that answers nothing.
 HostBridge& hostBridge();
 
-// Replaces the process-wide bridge (C++ tests); null restores the JNI bridge. Not owned.
+// Makes `bridge` the process-wide bridge (the JNI bridge at load, fakes in C++ tests); null
+// leaves the one that answers nothing. Not owned: it must outlive every use.
 void installHostBridge(HostBridge* bridge);
 
 }  // namespace risk

@@ -1,6 +1,6 @@
 #pragma once
 // Runs one action on a thread of its own and reports whether it finished within the limit.
-#include "collect/action_registry.h"
+#include "core/action_registry.h"
 #include "common/types.h"
 
 namespace risk {

@@ -1,14 +1,15 @@
+#include "android/android_risk_sdk.h"
+
 #include <string>
 
+#include "android/android_risk_app.h"
 #include "checks/environment_checks.h"
-#include "collect/system_properties.h"
-#include "core/risk_app.h"
-#include "core/risk_sdk.h"
-#include "core/runtime_context.h"
-#include "events/event_list.h"
+#include "collect/actions.h"
+#include "events/android_event_list.h"
 #include "events/report_queue.h"
-#include "platform/log.h"
+#include "hostapi/runtime_context.h"
 #include "platform/system.h"
+#include "platform/system_properties.h"
 
 namespace risk {
 
@@ -19,7 +20,7 @@ AndroidRiskSdk::~AndroidRiskSdk() { stopReports(); }
 
 RiskApp* AndroidRiskSdk::createApp(const std::string& appKey) { return new AndroidRiskApp(appKey, this); }
 
-EventList* AndroidRiskSdk::createEventList() { return new AndroidEventList(this); }
+std::unique_ptr<EventList> AndroidRiskSdk::createEventList() { return std::make_unique<AndroidEventList>(this); }
 
 void AndroidRiskSdk::setUp() {
   RiskSdk::setUp();
@@ -34,23 +35,18 @@ std::unique_ptr<PostReply> AndroidRiskSdk::postRequest(const std::string& url, c
   return hostBridge().post(url, body);
 }
 
-bool AndroidRiskSdk::initAndroid(JNIEnv* env, jobject context) {
-  if (!setUpRuntimeContext(env, context)) {
-    LOGE("fail to da2_android_init");
-    return false;
-  }
-  // Only an object whose set-up succeeded receives the events: a failed one is deleted.
+void AndroidRiskSdk::initAndroid() {
+  // Only an object whose runtime context was set up receives the events: a failed one is deleted.
   setEventConsumer(events());
   startReportQueue();
   sdkVersion = RISK_SDK_VERSION;
   packageName = runtimeContext().packageName;
   hostNumber = hostBridge().number();
   hostString = hostBridge().text(HostText::HostString);
-  apiLevelText = std::to_string(apiLevel());
+  apiLevelText = std::to_string(platform::apiLevel());
   osType = 0;
   platform::markDumpable();
-  startEnvironmentChecks(*this);
-  return true;
+  startEnvironmentChecks();
 }
 
 }  // namespace risk

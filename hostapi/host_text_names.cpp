@@ -1,4 +1,4 @@
-#include "host/host_bridge.h"
+#include "hostapi/host_bridge.h"
 
 namespace risk {
 namespace {

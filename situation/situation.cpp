@@ -1,4 +1,4 @@
-#include "events/situation.h"
+#include "situation/situation.h"
 
 namespace risk {
 

@@ -1,14 +1,14 @@
-#include "collect/system_properties.h"
+#include "platform/system_properties.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include "collect/device_readers.h"
 #include "platform/device_files.h"
 #include "platform/properties.h"
 
-namespace risk {
+namespace risk::platform {
 namespace {
 
 constexpr int kLowestApiLevel = 16;
@@ -18,8 +18,9 @@ void copyValue(void* cookie, const char*, const char* value, uint32_t) {
 }
 
 int apiLevelFromBuildProp() {
-  OpenFile file(platform::devicePath("/system/build.prop"), "r");
-  if (file.get() == nullptr) return 0;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(devicePath("/system/build.prop").c_str(), "r"),
+                                             &std::fclose);
+  if (!file) return 0;
   static const char kPrefix[] = "ro.build.version.sdk=";
   char line[128];
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {
@@ -30,22 +31,22 @@ int apiLevelFromBuildProp() {
 
 }  // namespace
 
-bool readProperty(const std::string& name, std::string& value) {
+bool readPropertyValue(const std::string& name, std::string& value) {
   value.clear();
-  const platform::PropertyInfo* info = platform::findProperty(name.c_str());
+  const PropertyInfo* info = findProperty(name.c_str());
   if (info == nullptr) return false;
-  if (platform::hasReadCallback()) {
-    platform::readPropertyCallback(info, copyValue, &value);
+  if (hasReadCallback()) {
+    readPropertyCallback(info, copyValue, &value);
     return true;
   }
   std::string ignoredName;
-  platform::readProperty(info, ignoredName, value);
+  readProperty(info, ignoredName, value);
   return true;
 }
 
 int readApiLevel() {
-  char value[platform::kPropertyValueMax];
-  int level = platform::getProperty("ro.build.version.sdk", value) > 0 ? std::atoi(value) : 0;
+  char value[kPropertyValueMax];
+  int level = getProperty("ro.build.version.sdk", value) > 0 ? std::atoi(value) : 0;
   if (level <= 0) level = apiLevelFromBuildProp();
   return level < kLowestApiLevel ? kLowestApiLevel : level;
 }
@@ -55,4 +56,4 @@ int apiLevel() {
   return level;
 }
 
-}  // namespace risk
+}  // namespace risk::platform

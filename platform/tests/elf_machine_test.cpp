@@ -1,4 +1,4 @@
-#include "host/executable_machine.h"
+#include "platform/executable_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ TEST(ElfMachine, ReadsTheLittleEndianFieldOfLongEnoughHeaders) {
       {[] { std::vector<unsigned char> h(20); h[18] = 0xB7; return h; }(), 183},
       {[] { std::vector<unsigned char> h(52); h[18] = 0x03; h[19] = 0x01; return h; }(), 0x103},
   };
-  for (const Case& c : cases) EXPECT_EQ(elfMachine(c.header.data(), c.header.size()), c.machine);
+  for (const Case& c : cases) EXPECT_EQ(platform::elfMachine(c.header.data(), c.header.size()), c.machine);
 }
 
 }  // namespace

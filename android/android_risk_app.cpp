@@ -1,12 +1,13 @@
-#include "core/risk_app.h"
-#include "host/host_bridge.h"
-#include "host/jni_env_scope.h"
+#include "android/android_risk_app.h"
+
+#include "hostapi/host_attachment.h"
+#include "hostapi/host_bridge.h"
 
 namespace risk {
 
 void AndroidRiskApp::reportSituation(std::unique_ptr<StringMap> parameters) {
   // Keeps the report thread attached across the report's several host calls.
-  JniEnvScope scope;
+  HostAttachment attachment;
   RiskApp::reportSituation(std::move(parameters));
 }
 

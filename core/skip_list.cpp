@@ -1,4 +1,4 @@
-#include "collect/skip_list.h"
+#include "core/skip_list.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,0 +1,85 @@
+#include "core/token_state.h"
+
+#include <utility>
+
+#include "core/request_throttle.h"
+
+namespace risk {
+
+TokenRecord TokenState::current() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return current_;
+}
+
+ByteString TokenState::payload() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return payload_;
+}
+
+bool TokenState::hasPayload() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !payload_.empty();
+}
+
+void TokenState::setPayload(const ByteString& payload) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  payload_ = payload;
+}
+
+bool TokenState::eventStateDiffers(const std::string& state, std::string& previous) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state == lastEventState_) return false;
+  previous = lastEventState_;
+  return true;
+}
+
+void TokenState::noteEventState(const std::string& state) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lastEventState_ = state;
+}
+
+bool TokenState::claimRequest() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !std::exchange(requestInFlight_, true);
+}
+
+bool TokenState::requestInFlight() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requestInFlight_;
+}
+
+TokenRecord TokenState::awaitRequest(std::chrono::steady_clock::time_point deadline, bool& ended) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ended = requestEnded_.wait_until(lock, deadline, [this] { return !requestInFlight_; });
+  return current_;
+}
+
+void TokenState::publish(TokenRecord outcome) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  current_ = std::move(outcome);
+  endRequestLocked();
+}
+
+TokenRecord TokenState::abandonClaim() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  endRequestLocked();
+  return current_;
+}
+
+void TokenState::endRequestLocked() {
+  requestInFlight_ = false;
+  requestEnded_.notify_all();
+}
+
+int TokenState::recentRequests(int64_t nowUs) const {
+  RwGuard guard(ringLock_, RwGuard::Read);
+  return countRecentRequests(requestTimes_, kRequestRingSize, nowUs);
+}
+
+void TokenState::noteRequestStart(int64_t nowUs) {
+  RwGuard guard(ringLock_, RwGuard::Write);
+  requestTimes_[ringIndex_] = nowUs;
+  ringIndex_ = (ringIndex_ + 1) % kRequestRingSize;
+}
+
+}  // namespace risk

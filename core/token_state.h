@@ -1,0 +1,64 @@
+#pragma once
+// One app's token state and its rules: the latest outcome, the cached request payload, the
+// event state seen at the last request, the request in flight with its waiters, and the ring of
+// request start times. Every member is guarded inside; callers get copies.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "common/rw_lock.h"
+#include "common/types.h"
+#include "core/token_record.h"
+
+namespace risk {
+
+class TokenState {
+ public:
+  static constexpr int kRequestRingSize = 60;
+
+  TokenRecord current() const;
+
+  ByteString payload() const;
+  bool hasPayload() const;
+  void setPayload(const ByteString& payload);
+
+  // True when `state` differs from the one noted at the last request; `previous` gets that one.
+  bool eventStateDiffers(const std::string& state, std::string& previous) const;
+  void noteEventState(const std::string& state);
+
+  // Claims the one request of the app; false when a request is in flight already.
+  bool claimRequest();
+  bool requestInFlight() const;
+  // Waits until the request in flight ends or `deadline` passes (`ended` tells which) and
+  // returns the current record.
+  TokenRecord awaitRequest(std::chrono::steady_clock::time_point deadline, bool& ended);
+  // Ends the request with its outcome and wakes the waiters. Once a caller holds the state
+  // after this, the network thread no longer touches it.
+  void publish(TokenRecord outcome);
+  // Ends a claim that started no request; returns the current record.
+  TokenRecord abandonClaim();
+
+  // Requests started less than the window before `nowUs`.
+  int recentRequests(int64_t nowUs) const;
+  void noteRequestStart(int64_t nowUs);
+
+ private:
+  // The flag is cleared and the waiters woken under the mutex, so that a waiter cannot miss
+  // the signal between its check and its wait.
+  void endRequestLocked();
+
+  mutable std::mutex mutex_;
+  std::condition_variable requestEnded_;
+  TokenRecord current_;
+  ByteString payload_;
+  std::string lastEventState_;
+  bool requestInFlight_ = false;
+
+  mutable RwLock ringLock_;
+  int64_t requestTimes_[kRequestRingSize] = {};
+  uint32_t ringIndex_ = 0;
+};
+
+}  // namespace risk
