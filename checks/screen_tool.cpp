@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checks/syscall.h"
+#include "common/unique_fd.h"
 #include "platform/device_files.h"
 
 namespace risk {
@@ -47,15 +48,14 @@ const char* toolOfSocket(const std::string& path) {
 
 std::string readTable(const char* path) {
   std::string text;
-  const int fd = sys::open(platform::devicePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  UniqueFd fd(sys::open(platform::devicePath(path).c_str(), O_RDONLY | O_CLOEXEC), &sys::close);
+  if (!fd) return text;
   char buffer[4096];
   for (;;) {
-    const ssize_t count = sys::read(fd, buffer, sizeof buffer);
+    const ssize_t count = sys::read(fd.get(), buffer, sizeof buffer);
     if (count <= 0 || text.size() + static_cast<size_t>(count) > kMaxTableBytes) break;
     text.append(buffer, static_cast<size_t>(count));
   }
-  sys::close(fd);
   return text;
 }
 

@@ -14,6 +14,7 @@
 #include "collect/host_answers.h"
 #include "collect/identifier_caches.h"
 #include "common/json.h"
+#include "common/unique_fd.h"
 #include "hostapi/privacy_flags.h"
 #include "platform/log.h"
 #include "platform/net_interfaces.h"
@@ -23,20 +24,6 @@ namespace risk {
 namespace {
 
 constexpr size_t kInterfaceListBytes = 1024;
-
-class InterfaceSocket {
- public:
-  InterfaceSocket() : fd_(platform::openInterfaceSocket()) {}
-  ~InterfaceSocket() {
-    if (fd_ >= 0) platform::closeInterfaceSocket(fd_);
-  }
-  InterfaceSocket(const InterfaceSocket&) = delete;
-  InterfaceSocket& operator=(const InterfaceSocket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string formatAddress(const char* format, const unsigned char* a) {
   char text[64];
@@ -97,12 +84,12 @@ void collectIpLinkAddress(StringMap& output) {
 void macFromNative(RiskApp&, StringMap& output, void*) {
   if (!privacyGranted(privacy::kMac)) return;
   {
-    InterfaceSocket socket;
-    if (socket.fd() < 0) {
+    UniqueFd socket(platform::openInterfaceSocket(), &platform::closeInterfaceSocket);
+    if (!socket) {
       LOGE("socket fails: %s", std::strerror(errno));
       return;
     }
-    if (!collectInterfaceAddresses(socket.fd(), output)) return;
+    if (!collectInterfaceAddresses(socket.get(), output)) return;
   }
   collectIpLinkAddress(output);
 }

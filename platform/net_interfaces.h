@@ -7,6 +7,6 @@ namespace risk::platform {
 int openInterfaceSocket();
 // ioctl() on that socket: 0 on success, -1 with errno.
 int interfaceIoctl(int socket, unsigned long request, void* argument);
-void closeInterfaceSocket(int socket);
+int closeInterfaceSocket(int socket);
 
 }  // namespace risk::platform

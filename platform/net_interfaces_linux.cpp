@@ -104,6 +104,6 @@ int interfaceIoctl(int socket, unsigned long request, void* argument) {
   return ::ioctl(socket, request, argument);
 }
 
-void closeInterfaceSocket(int socket) { ::close(socket); }
+int closeInterfaceSocket(int socket) { return ::close(socket); }
 
 }  // namespace risk::platform
