@@ -124,7 +124,7 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   }
 
   if (code != 0) {
-    LOGW("fai to get token from server");
+    LOGW("fai to get token from server");  // fixed text
     requestCode.store(code, std::memory_order_relaxed);
     failureCode.store(code, std::memory_order_relaxed);
     return {};
@@ -151,7 +151,7 @@ std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::
   std::string algorithm = managerAlgorithm(parameters);
   if (algorithm == "gm") return makeCipherScheme(false, appKey);
   if (algorithm != "legacy" && !algorithm.empty()) {
-    LOGW("the alg %s is not support, fall back to LEGACY", algorithm.c_str());
+    LOGW("the alg %s is not support, fall back to LEGACY", algorithm.c_str());  // fixed text
   }
   return makeCipherScheme(true, appKey);
 }

@@ -5,7 +5,6 @@
 #include "common/wall_clock.h"
 #include "events/framework_names.h"
 #include "hostapi/host_attachment.h"
-#include "platform/log.h"
 
 namespace risk {
 namespace {
@@ -87,28 +86,19 @@ bool AndroidEventList::deliver(RiskEvent& record) {
 
 std::string AndroidEventList::stateText() {
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return {};
-  }
+  if (!guard.held()) return {};
   return std::to_string(heldCount()) + hostText_;
 }
 
 std::string AndroidEventList::hostText() {
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return {};
-  }
+  if (!guard.held()) return {};
   return hostText_;
 }
 
 std::string AndroidEventList::frameworkNames() {
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return {};
-  }
+  if (!guard.held()) return {};
   std::string joined;
   for (const std::string& name : frameworkNames_) {
     if (!joined.empty()) joined += '|';
@@ -119,20 +109,14 @@ std::string AndroidEventList::frameworkNames() {
 
 void AndroidEventList::copyRiskCodes(StringMap& out) {
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return;
-  }
+  if (!guard.held()) return;
   for (const auto& [key, value] : riskCodes_) out[key] = value;
 }
 
 void AndroidEventList::copyRiskCodes(json::Value& out) {
   if (!out.is_object() && !out.is_null()) return;
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return;
-  }
+  if (!guard.held()) return;
   for (const auto& [key, value] : riskCodes_) out[key] = value;
 }
 

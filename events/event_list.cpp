@@ -38,14 +38,11 @@ RiskEvent& EventList::takeSlot() {
 
 void EventList::addEvent(uint32_t type, uint32_t code, const char* text) {
   EventListGuard guard(lock_, EventListGuard::Write);
-  if (!guard.held()) {
-    LOGW("event list fail to wrlock");
-    return;
-  }
+  if (!guard.held()) return;
   if (text == nullptr) text = "";
   onEvent(type, code, text);
   RiskEvent* found = findEvent(type, code, text);
-  if (found != nullptr) LOGW("event exist");
+  if (found != nullptr) LOGW("event exist");  // fixed text
   RiskEvent& record = found != nullptr ? *found : takeSlot();
   record.ts = wallClockMs();
   record.event = type;
@@ -59,10 +56,7 @@ void EventList::enableDelivery() {
   bool flushHere = false;
   {
     EventListGuard guard(lock_, EventListGuard::Write);
-    if (!guard.held()) {
-      LOGW("event list fail to wrlock");
-      return;
-    }
+    if (!guard.held()) return;
     if (delivering_) return;
     delivering_ = true;
     flushHere = !startFlushThread();
@@ -89,10 +83,7 @@ bool EventList::startFlushThread() {
 
 void EventList::flushPending() {
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return;
-  }
+  if (!guard.held()) return;
   for (uint32_t i = 0; i < count_; ++i) {
     RiskEvent& record = heldEvent(i);
     if (!record.delivered && deliver(record)) record.delivered = true;
@@ -101,19 +92,13 @@ void EventList::flushPending() {
 
 std::string EventList::stateText() {
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return {};
-  }
+  if (!guard.held()) return {};
   return std::to_string(count_);
 }
 
 std::string EventList::historyJson() {
   EventListGuard guard(lock_, EventListGuard::Read);
-  if (!guard.held()) {
-    LOGW("event list fail to rdlock");
-    return {};
-  }
+  if (!guard.held()) return {};
   if (count_ == 0) return {};
   json::Value history = json::Value::array();
   for (uint32_t i = 0; i < count_; ++i) {

@@ -9,7 +9,7 @@ void releaseWithRetry(ReleaseFunction release, void* lock, SleepFunction sleep) 
   while (release(lock) != 0) {
     sleep(sleepUs);
     sleepUs = sleepUs >= kMaxReleaseSleepUs / 2 ? kMaxReleaseSleepUs : sleepUs * 2;
-    if (sleepUs > 1000) LOGW("event list still fail to unlock");
+    if (sleepUs > 1000) LOGW("event list still fail to unlock");  // fixed text
   }
 }
 

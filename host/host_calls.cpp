@@ -143,7 +143,7 @@ int32_t number(JNIEnv* env) {
 std::unique_ptr<PostReply> post(JNIEnv* env, const std::string& url, const ByteString& body) {
   LocalRef<jobjectArray> reply(env, callPost(env, url, body));
   if (!reply) {
-    LOGW("fail to get from java");
+    LOGW("fail to get from java");  // fixed text
     return nullptr;
   }
   LocalRef<jobject> status(env, replyElement(env, reply.get(), 0));

@@ -28,7 +28,7 @@ JNIEnv* JniEnvScope::attachCurrentThread(bool& attachedHere) {
   jint status = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
   if (status == JNI_OK) return env;
   if (status != JNI_EDETACHED) {
-    LOGE("The current process not support JNI_VERSION_1_6");
+    LOGE("The current process not support JNI_VERSION_1_6");  // fixed text
     return nullptr;
   }
   if (attachAsDaemon(vm->functions->AttachCurrentThreadAsDaemon, vm, &env) != JNI_OK || env == nullptr) {

@@ -23,6 +23,7 @@ void registerOnHostClass(JNIEnv* env) {
 }
 
 void onLoad(JavaVM* vm) {
+  // fixed text
   LOGI("Risk " RISK_SDK_VERSION " %s/%dkps", platform::abiName(),
        static_cast<int>(platform::pageSize() >> 10));
   platform::initHookSignalGuard();

@@ -16,6 +16,12 @@ constexpr size_t kElfHeaderBytes = 52;
 constexpr int32_t kMachineX86 = 3;
 constexpr int32_t kMachineX86_64 = 62;
 
+#if defined(__aarch64__) || defined(__arm__)
+constexpr bool kBuiltForArm = true;
+#else
+constexpr bool kBuiltForArm = false;
+#endif
+
 std::atomic<int32_t> machine{0};
 
 }  // namespace
@@ -31,7 +37,7 @@ void recordExecutableMachine(int32_t value) { machine.store(value, std::memory_o
 
 bool runsTranslated() {
   const int32_t value = executableMachine();
-  return value == kMachineX86 || value == kMachineX86_64;
+  return kBuiltForArm && (value == kMachineX86 || value == kMachineX86_64);
 }
 
 int32_t readExecutableMachine() {

@@ -10,7 +10,8 @@ namespace risk::platform {
 int32_t executableMachine();
 void recordExecutableMachine(int32_t machine);
 
-// True for an x86 (3) or x86-64 (62) executable.
+// True when this ARM build of the library runs in an x86 (3) or x86-64 (62) executable, that is
+// inside a binary translator. An x86 build in an x86 executable runs natively.
 bool runsTranslated();
 
 // The machine read natively from /proc/self/exe; 0 when it cannot be read.

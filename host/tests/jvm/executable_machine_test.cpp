@@ -17,8 +17,7 @@ TEST_F(ExecutableMachineTest, DetectedThroughJavaMatchesTheExecutable) {
   detectExecutableMachine(env_);
   EXPECT_EQ(platform::executableMachine(), platform::elfMachine(header.data(), header.size()));
   EXPECT_NE(platform::executableMachine(), 0);
-  const bool x86 = platform::executableMachine() == 3 || platform::executableMachine() == 62;
-  EXPECT_EQ(platform::runsTranslated(), x86);
+  EXPECT_FALSE(platform::runsTranslated()) << "the library runs natively in the test's own executable";
 }
 
 }  // namespace
