@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "checks/syscall.h"
+#include "platform/syscall.h"
 #include "common/unique_fd.h"
-#include "platform/device_files.h"
 
 namespace risk {
 namespace {
@@ -48,7 +47,7 @@ const char* toolOfSocket(const std::string& path) {
 
 std::string readTable(const char* path) {
   std::string text;
-  UniqueFd fd(sys::open(platform::devicePath(path).c_str(), O_RDONLY | O_CLOEXEC), &sys::close);
+  UniqueFd fd(sys::open(path, O_RDONLY | O_CLOEXEC), &sys::close);
   if (!fd) return text;
   char buffer[4096];
   for (;;) {

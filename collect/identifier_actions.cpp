@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "checks/screen_tool.h"
-#include "checks/syscall.h"
+#include "platform/syscall.h"
 #include "collect/action_output.h"
 #include "collect/actions.h"
 #include "collect/device_readers.h"
@@ -18,7 +18,6 @@
 #include "common/json.h"
 #include "core/risk_app.h"
 #include "hostapi/privacy_flags.h"
-#include "platform/device_files.h"
 #include "platform/shell_command.h"
 
 namespace risk {
@@ -59,7 +58,7 @@ constexpr int kSubInfoMaxLines = 10;
 
 bool deviceFileExists(const char* path) {
   struct stat status {};
-  return sys::stat(platform::devicePath(path).c_str(), &status) == 0;
+  return sys::stat(path, &status) == 0;
 }
 
 std::string imeiFromSubInfoService() {

@@ -5,7 +5,11 @@
 
 namespace risk::platform {
 
-// The path at which the fixed absolute `path` is read on this build.
+// The directory that stands for "/" in tests (RISK_FS_ROOT); null on Android and when unset.
+const char* fixtureRoot();
+
+// The collectors' rule: the path at which the fixed absolute `path` is read on this build, the
+// same path under the fixture root when there is one.
 std::string devicePath(const char* path);
 
 }  // namespace risk::platform

@@ -5,10 +5,15 @@
 
 namespace risk::platform {
 
+const char* fixtureRoot() {
+  const char* root = std::getenv("RISK_FS_ROOT");
+  return root != nullptr && *root != '\0' ? root : nullptr;
+}
+
 std::string devicePath(const char* path) {
   if (path == nullptr) return "";
-  const char* root = std::getenv("RISK_FS_ROOT");
-  if (root == nullptr || *root == '\0' || path[0] != '/') return path;
+  const char* root = fixtureRoot();
+  if (root == nullptr || path[0] != '/') return path;
   return std::string(root) + path;
 }
 

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "checks/syscall.h"
+#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -176,6 +176,31 @@ TEST_F(SyscallTest, Getdents64ListsTheDirectory) {
   sys::close(fd);
   EXPECT_EQ(names, (std::set<std::string>{".", "..", "data.txt", "link", "second.ttf", "sub"}));
   EXPECT_EQ(directories, (std::set<std::string>{".", "..", "sub"}));
+}
+
+// Under a fixture root a path the fixture holds is read there; any other path, and every relative
+// path, is the real one.
+TEST_F(SyscallTest, FixtureRootHoldsWhatItHasAndLeavesTheRestReal) {
+  std::filesystem::create_directories(dir_ + "/system/bin");
+  std::ofstream(dir_ + "/system/bin/su") << "fixture";
+  std::filesystem::create_directories(dir_ + "/proc");  // holds no "self": it stays real
+  ::setenv("RISK_FS_ROOT", dir_.c_str(), 1);
+  struct stat status {};
+  EXPECT_EQ(sys::access("/system/bin/su", F_OK), 0);
+  EXPECT_EQ(sys::stat("/system/bin/su", &status), 0);
+  EXPECT_EQ(status.st_size, 7);
+  const int fixture = sys::open("/system/bin/su", O_RDONLY | O_CLOEXEC);
+  char buffer[16] = {};
+  EXPECT_EQ(sys::read(fixture, buffer, sizeof buffer), 7);
+  sys::close(fixture);
+  EXPECT_EQ(sys::access("/system/xbin/su", F_OK), -1) << "absent from the fixture and from the machine";
+  const int real = sys::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(real, 0) << "the process's own entries stay real";
+  sys::close(real);
+  char target[256] = {};
+  EXPECT_GT(sys::readlink("/proc/self/exe", target, sizeof target - 1), 0);
+  ::unsetenv("RISK_FS_ROOT");
+  EXPECT_EQ(sys::access("/system/bin/su", F_OK), -1) << "without the root the fixture is gone";
 }
 
 }  // namespace

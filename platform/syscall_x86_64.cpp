@@ -1,6 +1,6 @@
 // The system-call instruction of x86-64; built on that architecture only.
 #if defined(__x86_64__)
-#include "checks/syscall.h"
+#include "platform/syscall.h"
 
 namespace risk::sys {
 

@@ -1,6 +1,6 @@
 // The system-call instruction of arm64; built on that architecture only.
 #if defined(__aarch64__)
-#include "checks/syscall.h"
+#include "platform/syscall.h"
 
 namespace risk::sys {
 

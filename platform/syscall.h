@@ -1,6 +1,11 @@
 #pragma once
 // Direct kernel calls that bypass the C library, so that replaced C library functions do not
 // see them. Each returns -1 and sets errno on failure, like the C library.
+//
+// Paths: under a fixture root (platform::fixtureRoot(), tests only) an absolute path that the
+// fixture holds is used there, and every other path is the real one. So a fixture can stand in
+// for /system, /sbin or /data while the process's own /proc entries stay real. Callers pass the
+// device's paths as they stand.
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/utsname.h>
