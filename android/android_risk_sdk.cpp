@@ -4,6 +4,7 @@
 
 #include "android/android_risk_app.h"
 #include "checks/environment_checks.h"
+#include "checks/code_names.h"
 #include "collect/actions.h"
 #include "events/android_event_list.h"
 #include "events/report_queue.h"
@@ -20,7 +21,9 @@ AndroidRiskSdk::~AndroidRiskSdk() { stopReports(); }
 
 RiskApp* AndroidRiskSdk::createApp(const std::string& appKey) { return new AndroidRiskApp(appKey, this); }
 
-std::unique_ptr<EventList> AndroidRiskSdk::createEventList() { return std::make_unique<AndroidEventList>(this); }
+std::unique_ptr<EventList> AndroidRiskSdk::createEventList() {
+  return std::make_unique<AndroidEventList>(this, &frameworkShortName);
+}
 
 void AndroidRiskSdk::setUp() {
   RiskSdk::setUp();

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "common/wall_clock.h"
-#include "events/framework_names.h"
 #include "hostapi/host_attachment.h"
 
 namespace risk {
@@ -62,7 +61,8 @@ void AndroidEventList::addEmulatorCode(uint32_t code) {
 }
 
 void AndroidEventList::addFrameworkName(uint32_t type, uint32_t code) {
-  if (const char* name = frameworkShortName(type, code)) frameworkNames_.insert(name);
+  if (names_ == nullptr) return;
+  if (const char* name = names_(type, code)) frameworkNames_.insert(name);
 }
 
 RiskEvent* AndroidEventList::findEvent(uint32_t type, uint32_t code, const char* text) {

@@ -12,9 +12,14 @@
 
 namespace risk {
 
+// The short name of a framework or tool code, or null; the checks that report the codes own them.
+using FrameworkNameLookup = const char* (*)(uint32_t type, uint32_t code);
+
 class AndroidEventList : public EventList {
  public:
-  using EventList::EventList;
+  // Without `names` no framework names are collected.
+  explicit AndroidEventList(EventListener* owner, FrameworkNameLookup names = nullptr)
+      : EventList(owner), names_(names) {}
   ~AndroidEventList() override { waitForFlush(); }
 
   // The count followed by the host text.
@@ -36,6 +41,7 @@ class AndroidEventList : public EventList {
   void addEmulatorCode(uint32_t code);
   void addFrameworkName(uint32_t type, uint32_t code);
 
+  const FrameworkNameLookup names_;
   // Guarded by the list lock.
   std::string hostText_;
   std::set<std::string> frameworkNames_;

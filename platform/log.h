@@ -12,6 +12,7 @@ void logPrint(LogPriority priority, const char* format, ...) __attribute__((form
 namespace risk {
 
 #define RISK_LOG(priority, ...) ::risk::platform::logPrint(::risk::platform::LogPriority::priority, __VA_ARGS__)
+#define LOGD(...) RISK_LOG(Debug, __VA_ARGS__)
 #define LOGI(...) RISK_LOG(Info, __VA_ARGS__)
 #define LOGW(...) RISK_LOG(Warn, __VA_ARGS__)
 #define LOGE(...) RISK_LOG(Error, __VA_ARGS__)

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <regex>
+#include <set>
+#include <string>
 
 #include "collect/actions.h"
 #include "collect/installation_id.h"
 #include "core/stored_names.h"
 #include "collect_test_support.h"
-#include "events/framework_names.h"
+#include "checks/code_names.h"
 #include "store/local_store.h"
 #include "store/store_site.h"
 
@@ -133,7 +135,8 @@ TEST_F(AppActions, InjectFrameJoinsReportedNames) {
   sdk.eventList().addEvent(6, 3, "dump");
   sdk.eventList().addEvent(5, 38, "inject");
   injectFrame(*app, output, nullptr);
-  const std::string expected = std::string(frameworkShortName(5, 38)) + "|" + frameworkShortName(6, 3);
+  const std::set<std::string> names = {frameworkShortName(5, 38), frameworkShortName(6, 3)};
+  const std::string expected = *names.begin() + "|" + *names.rbegin();
   EXPECT_EQ(output, (StringMap{{"K139", expected}}));
 }
 

@@ -18,6 +18,7 @@
 #include "common/types.h"
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
+#include "checks/code_names.h"
 #include "events/android_event_list.h"
 #include "hostapi/host_bridge.h"
 #include "hostapi/privacy_flags.h"
@@ -69,7 +70,9 @@ class ScriptedHost : public SilentHostBridge {
 // An SDK with the Android event list and process values kept in memory.
 class MemorySdk : public RiskSdk {
  public:
-  std::unique_ptr<EventList> createEventList() override { return std::make_unique<AndroidEventList>(this); }
+  std::unique_ptr<EventList> createEventList() override {
+    return std::make_unique<AndroidEventList>(this, &frameworkShortName);
+  }
   std::string loadValue(const std::string& name) override {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = values_.find(name);

@@ -152,7 +152,7 @@ TEST(AndroidEventListTest, DerivesRiskCodesNamesAndFlags) {
       {"host and unknown types", {{1, 1000, 1, ""}, {2, 2, 1, ""}, {3, 10, 50, ""}, {4, 0, 17, ""}}, {}, "", false},
   };
   for (const DerivedCase& c : cases) {
-    AndroidEventList list(nullptr);
+    AndroidEventList list(nullptr, &test::frameworkName);
     addAll(list, c.reports);
     StringMap codes;
     list.copyRiskCodes(codes);

@@ -43,7 +43,7 @@ TEST(EventStressTest, ConcurrentReportsMergeExactly) {
   test::LogRecorder log;
   test::AttachCountingHost host;
   test::RecordingListener listener;
-  auto owned = std::make_unique<AndroidEventList>(&listener);
+  auto owned = std::make_unique<AndroidEventList>(&listener, &test::frameworkName);
   AndroidEventList& list = *owned;
   std::atomic<bool> done{false};
   std::atomic<int> faults{0};

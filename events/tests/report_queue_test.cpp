@@ -62,7 +62,7 @@ TEST(ReportQueueTest, FallbacksAndQueuedCodes) {
 // consumer and started the queue is dropped; formatted texts are cut to 1023 bytes.
 std::string processWideProblems() {
   // Never destroyed, like the SDK's list: the process-wide dispatch thread outlives it.
-  auto* list = new AndroidEventList(nullptr);
+  auto* list = new AndroidEventList(nullptr, &test::frameworkName);
   std::string problems;
   reportEvent(1000, 1, "too early");
   reportEventf(1000, 2, "too early %d", 2);

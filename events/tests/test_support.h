@@ -99,6 +99,9 @@ class RecordingListener : public EventListener {
   std::vector<Broadcast> broadcasts_;
 };
 
+// The short names a checks table would give (type 5 codes 37, 38, 40, 50; type 6 codes 2 to 4).
+const char* frameworkName(uint32_t type, uint32_t code);
+
 // A host, installed while an instance lives, whose threads start detached and can always
 // attach. Counts attach and detach so that a test can see every attachment undone.
 class AttachCountingHost : public SilentHostBridge {

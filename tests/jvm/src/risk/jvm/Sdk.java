@@ -18,13 +18,37 @@ public final class Sdk {
         return handle(new Context());
     }
 
-    /** The handle, created on first use with the given context; later calls ignore the context. */
+    /**
+     * The handle, created on first use with the given context; later calls ignore the context.
+     * After the creation it waits for the first pass of the environment checks to end, since their
+     * findings change the event state that the token flow compares.
+     */
     public static synchronized long handle(Context context) {
         if (handle == 0) {
+            int before = RiskLog.count('D', FIRST_CHECKS_DONE);  // a parent JVM may share the log
             handle = d.e30eee1(context);
+            if (handle != 0) awaitFirstChecks(before);
         }
         return handle;
     }
+
+    /** Waits (bounded) for the line the checks log when their first pass is over. */
+    private static void awaitFirstChecks(int linesBefore) {
+        long deadline = System.currentTimeMillis() + 30000;
+        while (RiskLog.count('D', FIRST_CHECKS_DONE) <= linesBefore) {
+            if (System.currentTimeMillis() >= deadline) {
+                throw new IllegalStateException("the environment checks did not end their first pass");
+            }
+            try {
+                Thread.sleep(10);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                throw new IllegalStateException(e);
+            }
+        }
+    }
+
+    public static final String FIRST_CHECKS_DONE = "environment checks: first pass done";
 
     /** Pairs for the natives that take a string array. */
     public static String[] pairs(String... keysAndValues) {

@@ -1,0 +1,22 @@
+#pragma once
+// The check threads: default attributes, detached, never joined. The one-pass threads are
+// counted, so that tests can wait for the first pass of every check to end.
+#include <chrono>
+
+namespace risk {
+
+enum class CheckThreadKind { OnePass, Watch };
+
+// Starts `body` on a new thread; false, silently, when it cannot be started.
+bool startCheckThread(void (*body)(), CheckThreadKind kind);
+
+// The start sequence holds the first pass open until it has started every thread.
+void beginFirstPass();
+void endStartSequence();
+
+// True once the start sequence and every one-pass thread it started have ended; that moment is
+// logged as "environment checks: first pass done".
+bool firstPassDone();
+bool waitForFirstPass(std::chrono::milliseconds timeout);
+
+}  // namespace risk

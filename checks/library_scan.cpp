@@ -1,0 +1,7 @@
+#include "checks/check_steps.h"
+
+namespace risk {
+
+void runLibraryAndClassScan() {}
+
+}  // namespace risk

@@ -1,0 +1,7 @@
+#include "checks/check_steps.h"
+
+namespace risk {
+
+void runMemoryWatch() {}
+
+}  // namespace risk
