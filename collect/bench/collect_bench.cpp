@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "collect/action_registry.h"
+#include "core/action_registry.h"
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
 #include "events/android_event_list.h"

@@ -9,7 +9,7 @@
 #include "collect/action_output.h"
 #include "collect/hardware_parsers.h"
 #include "collect/phone_parcel.h"
-#include "collect/skip_list.h"
+#include "core/skip_list.h"
 
 namespace {
 
