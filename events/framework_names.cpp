@@ -5,12 +5,6 @@
 namespace risk {
 namespace {
 
-struct ShortName {
-  uint32_t type;
-  uint32_t code;
-  const char* name;
-};
-
 // The environment checks own the codes: each check that reports a framework family or an
 // unpacking tool adds its code and short name here. Until they land, the table holds the
 // detection routes and tools whose codes are fixed already.
@@ -31,6 +25,11 @@ const char* frameworkShortName(uint32_t type, uint32_t code) {
     if (entry.type == type && entry.code == code) return entry.name;
   }
   return nullptr;
+}
+
+const ShortName* frameworkShortNames(size_t* count) {
+  *count = sizeof kShortNames / sizeof kShortNames[0];
+  return kShortNames;
 }
 
 }  // namespace risk
