@@ -191,7 +191,7 @@ final class Console {
 
   private static String quoteShort(String text) {
     String shown = text.length() > MAX_ID_IN_MESSAGE ? text.substring(0, MAX_ID_IN_MESSAGE) + "..." : text;
-    return "\"" + shown + "\"";
+    return "'" + shown + "'";
   }
 
   private static void securityHeaders(HttpExchange exchange) {

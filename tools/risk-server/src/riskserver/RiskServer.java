@@ -229,15 +229,15 @@ public final class RiskServer implements AutoCloseable {
   }
 
   private static int sendSituation(Map<String, String> options, String appKey) throws IOException {
-    String document = new String(System.in.readAllBytes(), StandardCharsets.UTF_8);
-    SituationClient.Answer answer = SituationClient.send(options.get("send-situation"), appKey, options.get("alg"),
-        options.getOrDefault("package", SituationClient.DEFAULT_PACKAGE),
-        options.getOrDefault("sdk-version", SituationClient.DEFAULT_VERSION), document, 10000);
+    byte[] document = System.in.readAllBytes();
+    ExchangeClient.Answer answer = ExchangeClient.send(options.get("send-situation"), appKey, options.get("alg"),
+        options.getOrDefault("package", ExchangeClient.DEFAULT_PACKAGE),
+        options.getOrDefault("sdk-version", ExchangeClient.DEFAULT_VERSION), document, 10000);
     if (answer.code != 0) {
       System.out.println("no answer: code " + answer.code + " (HTTP status " + answer.httpStatus + ")");
       return 1;
     }
-    System.out.println(answer.text);
+    System.out.println(answer.text());
     return 0;
   }
 

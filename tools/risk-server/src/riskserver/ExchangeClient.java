@@ -8,26 +8,30 @@ import java.net.URL;
 import java.nio.charset.StandardCharsets;
 
 /**
- * Posts a situation document the way the library's exchange does: signed, packed into the
- * container, enciphered, with the query "sign", "appKey", "app", "version" (and "alg=gm"); the
- * answer is deciphered and unpacked. For tests and for trying a server by hand.
+ * Posts a payload the way the library's exchange does: signed, packed into the container,
+ * enciphered, with the query "sign", "appKey", "app", "version" (and "alg=gm"); the answer is
+ * deciphered and unpacked. For tests and for sending a situation document by hand.
  */
-final class SituationClient {
+final class ExchangeClient {
   static final String DEFAULT_PACKAGE = "com.qv.risk.testapp";
   static final String DEFAULT_VERSION = "v7_6_3r_6b0034a9";
 
-  private SituationClient() {}
+  private ExchangeClient() {}
 
   /** The library's view of one exchange: code 0 with the answer text, or its failure code. */
   static final class Answer {
     final int httpStatus; // -1 without a reply
     final int code;
-    final String text;
+    final byte[] plain; // null unless code is 0
 
-    Answer(int httpStatus, int code, String text) {
+    Answer(int httpStatus, int code, byte[] plain) {
       this.httpStatus = httpStatus;
       this.code = code;
-      this.text = text;
+      this.plain = plain;
+    }
+
+    String text() {
+      return plain == null ? null : new String(plain, StandardCharsets.UTF_8);
     }
   }
 
@@ -38,9 +42,8 @@ final class SituationClient {
   }
 
   static Answer send(String url, String appKey, String alg, String packageName, String version,
-      String document, int timeoutMs) {
+      byte[] payload, int timeoutMs) {
     Scheme scheme = Scheme.forMark(alg, appKey);
-    byte[] payload = document.getBytes(StandardCharsets.UTF_8);
     String full = url + query(appKey, alg, packageName, version, scheme.sign(payload));
     byte[] body = scheme.encrypt(Container.pack(payload));
     HttpURLConnection connection = null;
@@ -60,7 +63,7 @@ final class SituationClient {
       if (archive == null || archive.length == 0) return new Answer(status, FailureCode.NOT_DECIPHERED, null);
       byte[] text = Container.unpack(archive);
       if (text == null || text.length == 0) return new Answer(status, FailureCode.NOT_UNPACKED, null);
-      return new Answer(status, 0, new String(text, StandardCharsets.UTF_8));
+      return new Answer(status, 0, text);
     } catch (IOException e) {
       return new Answer(-1, FailureCode.NO_REPLY, null);
     } finally {
