@@ -115,7 +115,7 @@ async function refreshLists() {
 function memberRows(members) {
   return members.map(m => {
     const name = el("td", m.known ? {} : { class: "unknown" }, m.name);
-    if (m.privacyBit) name.append(el("span", { title: `gated by privacy bit ${m.privacyBit}: ${m.permits}` }, " 🔒"));
+    if (m.privacyBit) name.append(" ", el("span", { class: "gated", title: `gated by privacy bit ${m.privacyBit}: ${m.permits}` }, "gated"));
     return [m.key, name, m.source ?? "", el("td", { class: "value" }, m.value)];
   });
 }

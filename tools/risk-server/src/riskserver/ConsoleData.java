@@ -296,7 +296,7 @@ final class ConsoleData {
   /** Members with the catalogue's names; unknown keys are listed in `unknown` too. */
   List<Map<String, Object>> namedMembers(Map<String, ?> members, List<String> unknown, boolean report) {
     List<Map<String, Object>> rows = new ArrayList<>();
-    for (Map.Entry<String, ?> member : new TreeMap<>(members).entrySet()) {
+    for (Map.Entry<String, ?> member : sorted(members).entrySet()) {
       Map<String, Object> entry = report ? catalogue.reportMember(member.getKey()) : catalogue.key(member.getKey());
       rows.add(namedRow(member.getKey(), member.getValue(), entry));
       if (entry == null) unknown.add(member.getKey());
@@ -306,10 +306,28 @@ final class ConsoleData {
 
   List<Map<String, Object>> namedSnapshotMembers(Map<String, ?> members) {
     List<Map<String, Object>> rows = new ArrayList<>();
-    for (Map.Entry<String, ?> member : new TreeMap<>(members).entrySet()) {
+    for (Map.Entry<String, ?> member : sorted(members).entrySet()) {
       rows.add(namedRow(member.getKey(), member.getValue(), catalogue.snapshotMember(member.getKey())));
     }
     return rows;
+  }
+
+  // K-keys by number (K8 before K30 before K1062), then the other members by text.
+  private static <V> Map<String, V> sorted(Map<String, V> members) {
+    Map<String, V> out = new TreeMap<>((a, b) -> {
+      long na = keyNumber(a);
+      long nb = keyNumber(b);
+      return na != nb ? Long.compare(na, nb) : a.compareTo(b);
+    });
+    out.putAll(members);
+    return out;
+  }
+
+  private static long keyNumber(String key) {
+    int end = 1;
+    while (end < key.length() && Character.isDigit(key.charAt(end))) end++;
+    if (!key.startsWith("K") || end == 1 || end > 10) return Long.MAX_VALUE;
+    return Long.parseLong(key.substring(1, end));
   }
 
   private Map<String, Object> namedRow(String key, Object value, Map<String, Object> entry) {

@@ -57,17 +57,19 @@ final class ExchangeClient {
         out.write(body);
       }
       int status = connection.getResponseCode();
-      InputStream in = status >= 400 ? connection.getErrorStream() : connection.getInputStream();
-      byte[] reply = in == null ? new byte[0] : in.readAllBytes();
+      byte[] reply;
+      // Read to the end and closed, the connection goes back to the keep-alive cache, as a host's would.
+      try (InputStream in = status >= 400 ? connection.getErrorStream() : connection.getInputStream()) {
+        reply = in == null ? new byte[0] : in.readAllBytes();
+      }
       byte[] archive = reply.length == 0 ? null : scheme.decrypt(reply);
       if (archive == null || archive.length == 0) return new Answer(status, FailureCode.NOT_DECIPHERED, null);
       byte[] text = Container.unpack(archive);
       if (text == null || text.length == 0) return new Answer(status, FailureCode.NOT_UNPACKED, null);
       return new Answer(status, 0, text);
     } catch (IOException e) {
-      return new Answer(-1, FailureCode.NO_REPLY, null);
-    } finally {
       if (connection != null) connection.disconnect();
+      return new Answer(-1, FailureCode.NO_REPLY, null);
     }
   }
 
