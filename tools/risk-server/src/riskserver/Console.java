@@ -4,6 +4,7 @@ import com.sun.net.httpserver.HttpExchange;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -132,7 +133,7 @@ final class Console {
     }
     @SuppressWarnings("unchecked")
     Map<String, String> collected = (Map<String, String>) out.remove("data");
-    out.put("fingerprint", data().namedMembers(collected, new java.util.ArrayList<>(), false));
+    out.put("fingerprint", data().namedMembers(collected, new ArrayList<>(), false));
     return out;
   }
 

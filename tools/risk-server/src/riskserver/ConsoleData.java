@@ -34,7 +34,7 @@ final class ConsoleData {
     long fingerprintTime;
     final List<Map<String, Object>> tokens = new ArrayList<>();
     final List<Map<String, Object>> reports = new ArrayList<>();
-    final List<Map<String, String>> histories = new ArrayList<>(); // K350 texts with where they came from
+    final Set<String> histories = new LinkedHashSet<>(); // the distinct K350 texts it sent
 
     Device(String id) {
       this.id = id;
@@ -68,7 +68,7 @@ final class ConsoleData {
       device.saw(record);
       device.reports.add(record);
       Object history = ((Map<String, Object>) record.get("situation")).get("K350");
-      if (history instanceof String) device.histories.add(Map.of("text", (String) history));
+      if (history instanceof String) device.histories.add((String) history);
       return;
     }
     Object data = record.get("data");
@@ -81,7 +81,7 @@ final class ConsoleData {
     device.fingerprint = collected;
     device.fingerprintTime = time(record);
     String history = collected.get("K350");
-    if (history != null) device.histories.add(Map.of("text", history));
+    if (history != null) device.histories.add(history);
     Object token = record.get("token");
     if (token != null) {
       Map<String, Object> issued = new LinkedHashMap<>();
@@ -358,12 +358,12 @@ final class ConsoleData {
 
   // The events of every history the device sent, once each, newest first.
   @SuppressWarnings("unchecked")
-  private List<Map<String, Object>> events(List<Map<String, String>> histories) {
+  private List<Map<String, Object>> events(Set<String> histories) {
     Map<String, Map<String, Object>> unique = new LinkedHashMap<>();
-    for (Map<String, String> history : histories) {
+    for (String history : histories) {
       Object parsed;
       try {
-        parsed = Json.parse(history.get("text"));
+        parsed = Json.parse(history);
       } catch (IllegalArgumentException e) {
         continue; // a history that does not parse names no events
       }
