@@ -67,3 +67,29 @@ run_ctest() {
   rm -f "$out"
   return "$rc"
 }
+
+# Starts the reference risk server of a tree on a free loopback port:
+# start_risk_server TREE OUTPUT_FILE; sets risk_server_pid and risk_server_url.
+start_risk_server() {
+  local tree="$1" out="$2"
+  "$tree/tools/risk-server/risk-server" --port 0 >"$out" 2>&1 &
+  risk_server_pid=$!
+  risk_server_url=""
+  local _
+  for _ in $(seq 1 100); do
+    risk_server_url="$(sed -n 's/^risk-server listening on //p' "$out")"
+    [ -n "$risk_server_url" ] && return 0
+    kill -0 "$risk_server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the risk server did not start:" >&2
+  cat "$out" >&2
+  return 1
+}
+
+stop_risk_server() {
+  if [ -n "${risk_server_pid:-}" ] && kill -0 "$risk_server_pid" 2>/dev/null; then
+    kill "$risk_server_pid" 2>/dev/null || true
+    wait "$risk_server_pid" 2>/dev/null || true
+  fi
+}

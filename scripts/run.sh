@@ -2,7 +2,18 @@
 # The main job: builds the library, the reference risk server and the demo host, starts the
 # server on loopback, lets the demo host ask for a device token, and stops the server.
 # `run.sh bench` measures the cached token native against a trivial one instead.
-mode="${1:-demo}"
+# `--keep[=SECONDS]` keeps the server (and its risk console) up afterwards, 600 s by default.
+mode=demo
+keep=0
+for arg in "$@"; do
+  case "$arg" in
+    bench|demo) mode="$arg" ;;
+    --keep) keep=600 ;;
+    --keep=*) keep="${arg#--keep=}" ;;
+    *) echo "usage: run.sh [demo|bench] [--keep[=SECONDS]]" >&2; exit 2 ;;
+  esac
+done
+[[ "$keep" =~ ^[0-9]+$ ]] || { echo "--keep takes whole seconds" >&2; exit 2; }
 source "$(dirname "$0")/lib.sh"
 
 # The demo host and the risk server are built in the test-enabled tree, so they need the same
@@ -22,29 +33,9 @@ rm -rf "$work"
 mkdir -p "$work"
 export RISK_LOG_FILE="$work/risk.log"
 
-server_pid=""
-stop_server() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-}
-trap stop_server EXIT INT TERM
-
-"$BUILD/tools/risk-server/risk-server" --port 0 >"$work/server.out" 2>&1 &
-server_pid=$!
-url=""
-for _ in $(seq 1 100); do
-  url="$(sed -n 's/^risk-server listening on //p' "$work/server.out")"
-  [ -n "$url" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$url" ]; then
-  echo "the risk server did not start:" >&2
-  cat "$work/server.out" >&2
-  exit 1
-fi
+trap stop_risk_server EXIT INT TERM
+start_risk_server "$BUILD" "$work/server.out"
+url="$risk_server_url"
 log "risk server at $url"
 
 status=0
@@ -66,3 +57,8 @@ local_token="$(sed -n 's/^offline Local token ([0-9]* characters): //p' "$work/d
 echo "the server decodes the Local token: $(grep -o '"keyCount":[0-9]*' "$work/local-token.json" | cut -d: -f2) keys," \
   "signature valid $(grep -o '"signValid":[a-z]*' "$work/local-token.json" | cut -d: -f2) ($work/local-token.json)"
 log "library log: $RISK_LOG_FILE"
+echo "risk console: $url/console/"
+if [ "$keep" -gt 0 ]; then
+  log "keeping the risk server up for $keep s (Ctrl-C ends it)"
+  sleep "$keep" & wait $! || true
+fi

@@ -8,6 +8,7 @@ import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import risk.jvm.Host;
 import risk.jvm.Sdk;
 
 /** Asks the library for a device token from the risk server at args[0] and shows what happened. */
@@ -18,7 +19,7 @@ public final class Demo {
     private Demo() {
     }
 
-    public static void main(String[] args) throws IOException {
+    public static void main(String[] args) throws IOException, InterruptedException {
         String server = args[0];
         long handle = Sdk.handle();
         if (handle == 0) {
@@ -27,6 +28,12 @@ public final class Demo {
         }
         d.e14f7fc(handle, APP_KEY, new String[] {"KEY_URL", server, "KEY_MANAGER_ALGORITHM", "gm"});
         System.out.println("options: KEY_URL=" + server + " KEY_MANAGER_ALGORITHM=gm");
+
+        // A host event, so that the fingerprint carries an event history for the console.
+        d.e9cb1c6(handle);
+        d.e513ceb(1000, 3, "demo: checkout opened");
+        boolean recorded = Host.awaitCalls("f4887c4", 1, 5000);
+        System.out.println("host event 1000/3 " + (recorded ? "recorded" : "not delivered within 5 s"));
 
         String token = d.e19e709(handle, APP_KEY, new String[] {"channel", "demo"});
         System.out.println("device token: " + token);

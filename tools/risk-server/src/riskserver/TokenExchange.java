@@ -8,6 +8,7 @@ import java.security.SecureRandom;
 import java.util.Arrays;
 import java.util.Map;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.function.Function;
 import riskserver.proto.Envelope.MessageType;
 import riskserver.proto.Envelope.ResponseEnvelope;
 import riskserver.proto.Envelope.ServerStatus;
@@ -26,20 +27,38 @@ final class TokenExchange {
     final int status;
     final byte[] body;
     final boolean closeConnection;
+    final boolean rejected; // answered with a plain text that tells why
 
     Outcome(int status, byte[] body, boolean closeConnection) {
+      this(status, body, closeConnection, false);
+    }
+
+    private Outcome(int status, byte[] body, boolean closeConnection, boolean rejected) {
       this.status = status;
       this.body = body;
       this.closeConnection = closeConnection;
+      this.rejected = rejected;
     }
 
     static Outcome rejected(int status, String why, Map<String, Object> record) {
       record.put("error", why);
-      return new Outcome(status, (why + "\n").getBytes(StandardCharsets.UTF_8), false);
+      return new Outcome(status, (why + "\n").getBytes(StandardCharsets.UTF_8), false, true);
     }
   }
 
-  static Outcome answer(URI uri, byte[] body, Behaviour behaviour, Map<String, Object> record) {
+  /** tokenOwner: the installation identifier a token was issued to, or null. */
+  static Outcome answer(URI uri, byte[] body, Behaviour behaviour, Map<String, Object> record,
+      Function<String, String> tokenOwner) {
+    boolean situation = uri.getPath().equals(SITUATION_PATH);
+    record.put("kind", situation ? "situation" : "token");
+    Outcome outcome = read(uri, body, behaviour, record, situation, tokenOwner);
+    int code = FailureCode.of(behaviour, outcome, situation);
+    if (code != 0) record.put("failureCode", code);
+    return outcome;
+  }
+
+  private static Outcome read(URI uri, byte[] body, Behaviour behaviour, Map<String, Object> record,
+      boolean situation, Function<String, String> tokenOwner) {
     Map<String, String> query = RiskServer.parseQuery(uri.getRawQuery());
     record.put("query", query);
     for (String name : REQUIRED) {
@@ -58,12 +77,10 @@ final class TokenExchange {
     record.put("signValid", signValid);
     if (!signValid || behaviour.mode == Behaviour.Mode.BAD_SIGN) return Outcome.rejected(403, "bad sign", record);
 
-    boolean situation = uri.getPath().equals(SITUATION_PATH);
-    record.put("kind", situation ? "situation" : "token");
     byte[] plain;
     if (situation) {
-      record.put("situation", new String(payload, StandardCharsets.UTF_8));
-      plain = ("{\"status\":0,\"received\":" + payload.length + "}").getBytes(StandardCharsets.UTF_8);
+      plain = SituationReport.read(payload, behaviour, record, tokenOwner);
+      if (plain == null) return Outcome.rejected(400, (String) record.get("error"), record);
     } else {
       try {
         record.putAll(PayloadReader.read(payload));

@@ -145,6 +145,26 @@ public final class TokenServer implements AutoCloseable {
         return new String(output, StandardCharsets.UTF_8);
     }
 
+    /** The console's JSON at /console/api/{path}. */
+    public String console(String path) {
+        return get("/console/api/" + path);
+    }
+
+    /** Posts a situation document as the library posts it; returns the answer text the host would get. */
+    public String sendSituation(String appKey, String algorithm, String document) throws IOException, InterruptedException {
+        Process process = serverProcess(launcher().toString(), "--send-situation", baseUrl + "/udid/sa-m",
+                "--app-key", appKey, "--alg", algorithm).start();
+        try (OutputStream in = process.getOutputStream()) {
+            in.write(document.getBytes(StandardCharsets.UTF_8));
+        }
+        byte[] output = process.getInputStream().readAllBytes();
+        if (!process.waitFor(60, TimeUnit.SECONDS)) {
+            process.destroyForcibly();
+            throw new IOException("situation sender did not end");
+        }
+        return new String(output, StandardCharsets.UTF_8).trim();
+    }
+
     /** The host's HTTP exchange with a read timeout of its own (the default one is 5 s). */
     public static Object[] post(String url, byte[] body, int timeoutMs) {
         HttpURLConnection connection = null;
@@ -184,9 +204,17 @@ public final class TokenServer implements AutoCloseable {
     }
 
     private String admin(String method, String command) {
+        return request(method, "/admin/" + command);
+    }
+
+    private String get(String path) {
+        return request("GET", path);
+    }
+
+    private String request(String method, String path) {
         HttpURLConnection connection = null;
         try {
-            connection = (HttpURLConnection) new URL(baseUrl + "/admin/" + command).openConnection();
+            connection = (HttpURLConnection) new URL(baseUrl + path).openConnection();
             connection.setRequestMethod(method);
             connection.setConnectTimeout(5000);
             connection.setReadTimeout(5000);

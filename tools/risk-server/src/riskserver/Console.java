@@ -1,0 +1,209 @@
+package riskserver;
+
+import com.sun.net.httpserver.HttpExchange;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Supplier;
+
+/**
+ * The risk console under /console/: one page with its script and style (served from the jar, no
+ * outside resources), and the JSON behind it under /console/api/. Bad input is answered with a
+ * 4xx and {"error": "..."}.
+ */
+final class Console {
+  static final int MAX_FORM_BYTES = 256 * 1024;
+  private static final int DEFAULT_PAGE_SIZE = 50;
+  private static final int MAX_ID_IN_MESSAGE = 80;
+  private static final Map<String, String> ASSETS = Map.of(
+      "", "text/html; charset=utf-8",
+      "console.js", "text/javascript; charset=utf-8",
+      "console.css", "text/css; charset=utf-8");
+  private static final Map<String, String> ASSET_FILES = Map.of(
+      "", "console.html", "console.js", "console.js", "console.css", "console.css");
+
+  private final Supplier<List<Map<String, Object>>> records;
+
+  Console(Supplier<List<Map<String, Object>>> records) {
+    this.records = records;
+  }
+
+  /** A request the console refuses, with the status and the message it answers. */
+  static final class Refusal extends Exception {
+    final int status;
+
+    Refusal(int status, String message) {
+      super(message, null, false, false);
+      this.status = status;
+    }
+  }
+
+  void handle(HttpExchange exchange, String path) throws IOException {
+    try {
+      if (path.startsWith("api/")) {
+        answerJson(exchange, 200, api(exchange, path.substring("api/".length())));
+      } else {
+        asset(exchange, path);
+      }
+    } catch (Refusal refusal) {
+      Map<String, Object> error = new LinkedHashMap<>();
+      error.put("error", refusal.getMessage());
+      answerJson(exchange, refusal.status, error);
+    }
+  }
+
+  private void asset(HttpExchange exchange, String name) throws IOException, Refusal {
+    String type = ASSETS.get(name);
+    if (type == null) throw new Refusal(404, "no console page " + quoteShort(name));
+    requireMethod(exchange, "GET");
+    String text = Catalogue.resource(ASSET_FILES.get(name));
+    if (text == null) throw new Refusal(404, "the server was built without its console page");
+    exchange.getResponseHeaders().set("Content-Type", type);
+    securityHeaders(exchange);
+    RiskServer.reply(exchange, 200, text.getBytes(StandardCharsets.UTF_8));
+  }
+
+  private Object api(HttpExchange exchange, String command) throws IOException, Refusal {
+    Map<String, String> query;
+    try {
+      query = RiskServer.parseQuery(exchange.getRequestURI().getRawQuery());
+    } catch (IllegalArgumentException e) {
+      throw new Refusal(400, "the query is not URL-encoded");
+    }
+    switch (command) {
+      case "overview":
+        requireMethod(exchange, "GET");
+        return data().overview();
+      case "devices":
+        requireMethod(exchange, "GET");
+        return data().devicePage(number(query, "page", 1), pageSize(query));
+      case "exchanges":
+        requireMethod(exchange, "GET");
+        return data().exchangePage(number(query, "page", 1), pageSize(query));
+      case "unattributed":
+        requireMethod(exchange, "GET");
+        return data().unattributedPage(number(query, "page", 1), pageSize(query));
+      case "device":
+        requireMethod(exchange, "GET");
+        return device(query);
+      case "tables":
+        requireMethod(exchange, "GET");
+        return Catalogue.get().tablesForConsole();
+      case "decode-local":
+        requireMethod(exchange, "POST");
+        return decodeLocal(form(exchange));
+      case "open-snapshot":
+        requireMethod(exchange, "POST");
+        return openSnapshot(form(exchange));
+      default:
+        throw new Refusal(404, "no console path " + quoteShort(command));
+    }
+  }
+
+  private ConsoleData data() {
+    return new ConsoleData(Catalogue.get(), records.get());
+  }
+
+  private Object device(Map<String, String> query) throws Refusal {
+    String id = query.getOrDefault("id", "");
+    if (id.isEmpty()) throw new Refusal(400, "give the device's installation identifier as id");
+    ConsoleData data = data();
+    ConsoleData.Device device = data.find(id);
+    if (device == null) throw new Refusal(404, "no device with the installation identifier " + quoteShort(id));
+    return data.device(device, number(query, "tokens", 1), number(query, "reports", 1), pageSize(query));
+  }
+
+  private Object decodeLocal(Map<String, String> form) throws Refusal {
+    String token = form.getOrDefault("token", "").trim();
+    if (token.isEmpty()) throw new Refusal(400, "paste a Local token");
+    String appKey = form.getOrDefault("appKey", "").trim();
+    Map<String, Object> decoded = LocalTokenDecoder.decode(token, appKey.isEmpty() ? null : appKey);
+    if (decoded.containsKey("error")) throw new Refusal(400, "not a readable Local token: " + decoded.get("error"));
+    Map<String, Object> out = new LinkedHashMap<>(decoded);
+    Object code = decoded.get("code");
+    try {
+      Map<String, Object> failure = Catalogue.get().failureCode(Long.parseLong(String.valueOf(code)));
+      if (failure != null) out.put("codeText", failure.get("text"));
+    } catch (NumberFormatException e) {
+      out.put("codeText", "not a number");
+    }
+    @SuppressWarnings("unchecked")
+    Map<String, String> collected = (Map<String, String>) out.remove("data");
+    out.put("fingerprint", data().namedMembers(collected, new ArrayList<>(), false));
+    return out;
+  }
+
+  private Object openSnapshot(Map<String, String> form) throws Refusal {
+    String appKey = form.getOrDefault("appKey", "");
+    String snapshot = form.getOrDefault("snapshot", "").trim();
+    if (appKey.isEmpty() || snapshot.isEmpty()) throw new Refusal(400, "give the app key and the snapshot");
+    Map<String, Object> opened = SealedSnapshot.open(appKey, form.getOrDefault("text", ""), snapshot);
+    if (opened.containsKey("error")) throw new Refusal(400, "not a readable snapshot: " + opened.get("error"));
+    Map<String, Object> out = new LinkedHashMap<>();
+    out.put("members", data().namedSnapshotMembers(opened));
+    return out;
+  }
+
+  private static Map<String, String> form(HttpExchange exchange) throws IOException, Refusal {
+    String type = exchange.getRequestHeaders().getFirst("Content-Type");
+    if (type == null || !type.startsWith("application/x-www-form-urlencoded")) {
+      throw new Refusal(415, "send the form as application/x-www-form-urlencoded");
+    }
+    byte[] body = readLimited(exchange.getRequestBody(), MAX_FORM_BYTES);
+    if (body == null) throw new Refusal(413, "the form is larger than " + MAX_FORM_BYTES + " bytes");
+    try {
+      return RiskServer.parseQuery(new String(body, StandardCharsets.UTF_8));
+    } catch (IllegalArgumentException e) {
+      throw new Refusal(400, "the form is not URL-encoded");
+    }
+  }
+
+  /** The body, or null when it is longer than limit. */
+  static byte[] readLimited(InputStream in, int limit) throws IOException {
+    byte[] body = in.readNBytes(limit + 1);
+    return body.length > limit ? null : body;
+  }
+
+  private static void requireMethod(HttpExchange exchange, String method) throws Refusal {
+    if (!method.equals(exchange.getRequestMethod())) throw new Refusal(405, method + " only");
+  }
+
+  private static int pageSize(Map<String, String> query) throws Refusal {
+    int size = number(query, "size", DEFAULT_PAGE_SIZE);
+    if (size > ConsoleData.MAX_PAGE_SIZE) throw new Refusal(400, "size is at most " + ConsoleData.MAX_PAGE_SIZE);
+    return size;
+  }
+
+  private static int number(Map<String, String> query, String name, int fallback) throws Refusal {
+    String text = query.get(name);
+    if (text == null || text.isEmpty()) return fallback;
+    try {
+      int value = Integer.parseInt(text);
+      if (value >= 1) return value;
+    } catch (NumberFormatException e) {
+      // answered below
+    }
+    throw new Refusal(400, name + " must be a whole number from 1");
+  }
+
+  private static String quoteShort(String text) {
+    String shown = text.length() > MAX_ID_IN_MESSAGE ? text.substring(0, MAX_ID_IN_MESSAGE) + "..." : text;
+    return "'" + shown + "'";
+  }
+
+  private static void securityHeaders(HttpExchange exchange) {
+    exchange.getResponseHeaders().set("Content-Security-Policy", "default-src 'self'; img-src 'self' data:");
+    exchange.getResponseHeaders().set("X-Content-Type-Options", "nosniff");
+    exchange.getResponseHeaders().set("Cache-Control", "no-store");
+  }
+
+  static void answerJson(HttpExchange exchange, int status, Object value) throws IOException {
+    exchange.getResponseHeaders().set("Content-Type", "application/json; charset=utf-8");
+    securityHeaders(exchange);
+    RiskServer.reply(exchange, status, (Json.write(value) + "\n").getBytes(StandardCharsets.UTF_8));
+  }
+}

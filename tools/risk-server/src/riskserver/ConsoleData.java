@@ -1,0 +1,426 @@
+package riskserver;
+
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.TreeMap;
+
+/**
+ * What the console shows, read from the server's records: the overview, pages of devices,
+ * exchanges and unattributed reports, and one device. A device is an installation identifier
+ * ("K58" of its token requests); a report belongs to the device its "devTag" token was issued to.
+ */
+final class ConsoleData {
+  static final int MAX_PAGE_SIZE = 200;
+  private static final int TIMELINE_BUCKETS = 48;
+  private static final int MAX_EVENTS = 200;
+
+  private final Catalogue catalogue;
+  private final List<Map<String, Object>> records;
+  private final Map<String, Device> devices = new LinkedHashMap<>();
+  private final List<Map<String, Object>> unattributed = new ArrayList<>();
+
+  static final class Device {
+    final String id;
+    final Set<String> apps = new LinkedHashSet<>();
+    long firstSeen = Long.MAX_VALUE;
+    long lastSeen;
+    int exchanges;
+    Map<String, String> fingerprint = Collections.emptyMap();
+    long fingerprintTime;
+    final List<Map<String, Object>> tokens = new ArrayList<>();
+    final List<Map<String, Object>> reports = new ArrayList<>();
+    final Set<String> histories = new LinkedHashSet<>(); // the distinct K350 texts it sent
+
+    Device(String id) {
+      this.id = id;
+    }
+
+    void saw(Map<String, Object> record) {
+      long time = time(record);
+      firstSeen = Math.min(firstSeen, time);
+      lastSeen = Math.max(lastSeen, time);
+      exchanges++;
+      String app = appKey(record);
+      if (app != null) apps.add(app);
+    }
+  }
+
+  ConsoleData(Catalogue catalogue, List<Map<String, Object>> records) {
+    this.catalogue = catalogue;
+    this.records = records;
+    for (Map<String, Object> record : records) index(record);
+  }
+
+  @SuppressWarnings("unchecked")
+  private void index(Map<String, Object> record) {
+    if ("situation".equals(record.get("kind")) && record.containsKey("situation")) {
+      String owner = (String) record.get("device");
+      if (owner == null) {
+        unattributed.add(record);
+        return;
+      }
+      Device device = device(owner);
+      device.saw(record);
+      device.reports.add(record);
+      Object history = ((Map<String, Object>) record.get("situation")).get("K350");
+      if (history instanceof String) device.histories.add((String) history);
+      return;
+    }
+    Object data = record.get("data");
+    if (!(data instanceof Map)) return;
+    Map<String, String> collected = (Map<String, String>) data;
+    String id = collected.get("K58");
+    if (id == null || id.isEmpty()) return;
+    Device device = device(id);
+    device.saw(record);
+    device.fingerprint = collected;
+    device.fingerprintTime = time(record);
+    String history = collected.get("K350");
+    if (history != null) device.histories.add(history);
+    Object token = record.get("token");
+    if (token != null) {
+      Map<String, Object> issued = new LinkedHashMap<>();
+      issued.put("token", token);
+      issued.put("time", time(record));
+      issued.put("seq", record.get("seq"));
+      issued.put("app", appKey(record));
+      device.tokens.add(issued);
+    }
+  }
+
+  private Device device(String id) {
+    return devices.computeIfAbsent(id, Device::new);
+  }
+
+  Device find(String id) {
+    return devices.get(id);
+  }
+
+  Map<String, Object> overview() {
+    Map<String, Map<String, Object>> apps = new TreeMap<>();
+    Map<Integer, Integer> failures = new TreeMap<>(Collections.reverseOrder());
+    int tokens = 0;
+    int reports = 0;
+    for (Map<String, Object> record : records) {
+      boolean situation = "situation".equals(record.get("kind"));
+      if (situation) reports++;
+      else tokens++;
+      Object code = record.get("failureCode");
+      if (code instanceof Integer) failures.merge((Integer) code, 1, Integer::sum);
+      String app = appKey(record);
+      if (app == null) continue;
+      Map<String, Object> row = apps.computeIfAbsent(app, key -> newAppRow(key));
+      row.merge(situation ? "reports" : "tokenExchanges", 1, (a, b) -> (Integer) a + (Integer) b);
+    }
+    for (Device device : devices.values()) {
+      for (String app : device.apps) {
+        Map<String, Object> row = apps.get(app);
+        if (row != null) row.merge("devices", 1, (a, b) -> (Integer) a + (Integer) b);
+      }
+    }
+    Map<String, Object> out = new LinkedHashMap<>();
+    out.put("exchanges", records.size());
+    out.put("tokenExchanges", tokens);
+    out.put("reports", reports);
+    out.put("devices", devices.size());
+    out.put("unattributedReports", unattributed.size());
+    out.put("apps", new ArrayList<>(apps.values()));
+    out.put("timeline", timeline());
+    out.put("failures", failureRows(failures));
+    out.put("riskCodes", riskCodeRows());
+    out.put("libraryTables", catalogue.hasLibraryTables());
+    return out;
+  }
+
+  private static Map<String, Object> newAppRow(String app) {
+    Map<String, Object> row = new LinkedHashMap<>();
+    row.put("app", app);
+    row.put("tokenExchanges", 0);
+    row.put("reports", 0);
+    row.put("devices", 0);
+    return row;
+  }
+
+  // Token exchanges and reports per time bucket, from the first record to the last.
+  private List<Map<String, Object>> timeline() {
+    List<Map<String, Object>> buckets = new ArrayList<>();
+    if (records.isEmpty()) return buckets;
+    long first = time(records.get(0));
+    long last = time(records.get(records.size() - 1));
+    long width = Math.max(1000, (last - first) / TIMELINE_BUCKETS + 1);
+    int count = (int) ((last - first) / width) + 1;
+    int[][] counts = new int[count][2];
+    for (Map<String, Object> record : records) {
+      int at = (int) Math.min(count - 1, Math.max(0, (time(record) - first) / width));
+      counts[at]["situation".equals(record.get("kind")) ? 1 : 0]++;
+    }
+    for (int i = 0; i < count; i++) {
+      Map<String, Object> bucket = new LinkedHashMap<>();
+      bucket.put("start", first + i * width);
+      bucket.put("width", width);
+      bucket.put("tokenExchanges", counts[i][0]);
+      bucket.put("reports", counts[i][1]);
+      buckets.add(bucket);
+    }
+    return buckets;
+  }
+
+  private List<Map<String, Object>> failureRows(Map<Integer, Integer> failures) {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    failures.forEach((code, count) -> {
+      Map<String, Object> row = new LinkedHashMap<>();
+      row.put("code", code);
+      Map<String, Object> named = catalogue.failureCode(code);
+      row.put("name", named == null ? "" : named.get("name"));
+      row.put("text", named == null ? "unknown code" : named.get("text"));
+      row.put("count", count);
+      rows.add(row);
+    });
+    return rows;
+  }
+
+  // For each risk-code key, the devices whose latest fingerprint carries it.
+  private List<Map<String, Object>> riskCodeRows() {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (String key : catalogue.riskCodeKeys()) {
+      int count = 0;
+      for (Device device : devices.values()) {
+        if (device.fingerprint.containsKey(key)) count++;
+      }
+      Map<String, Object> row = new LinkedHashMap<>();
+      row.put("key", key);
+      row.put("name", catalogue.key(key).get("name"));
+      row.put("devices", count);
+      rows.add(row);
+    }
+    return rows;
+  }
+
+  /** Devices, most recently seen first. */
+  Map<String, Object> devicePage(int page, int size) {
+    List<Device> all = new ArrayList<>(devices.values());
+    all.sort((a, b) -> Long.compare(b.lastSeen, a.lastSeen));
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Device device : slice(all, page, size)) {
+      Map<String, Object> row = new LinkedHashMap<>();
+      row.put("id", device.id);
+      row.put("apps", new ArrayList<>(device.apps));
+      row.put("firstSeen", device.firstSeen);
+      row.put("lastSeen", device.lastSeen);
+      row.put("exchanges", device.exchanges);
+      row.put("tokens", device.tokens.size());
+      row.put("reports", device.reports.size());
+      row.put("riskCodes", presentRiskCodes(device.fingerprint));
+      rows.add(row);
+    }
+    return page(rows, all.size(), page, size);
+  }
+
+  /** Exchanges, newest first. */
+  Map<String, Object> exchangePage(int page, int size) {
+    List<Map<String, Object>> newest = new ArrayList<>(records);
+    Collections.reverse(newest);
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Map<String, Object> record : slice(newest, page, size)) rows.add(exchangeRow(record));
+    return page(rows, newest.size(), page, size);
+  }
+
+  Map<String, Object> unattributedPage(int page, int size) {
+    List<Map<String, Object>> newest = new ArrayList<>(unattributed);
+    Collections.reverse(newest);
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Map<String, Object> record : slice(newest, page, size)) rows.add(reportView(record));
+    return page(rows, newest.size(), page, size);
+  }
+
+  @SuppressWarnings("unchecked")
+  private Map<String, Object> exchangeRow(Map<String, Object> record) {
+    Map<String, Object> row = new LinkedHashMap<>();
+    row.put("seq", record.get("seq"));
+    row.put("time", time(record));
+    row.put("kind", record.get("kind"));
+    row.put("path", record.get("path"));
+    row.put("app", appKey(record));
+    Object data = record.get("data");
+    Object device = data instanceof Map ? ((Map<String, String>) data).get("K58") : record.get("device");
+    row.put("device", device);
+    row.put("behaviour", record.get("behaviour"));
+    row.put("failureCode", record.get("failureCode"));
+    row.put("error", record.get("error"));
+    return row;
+  }
+
+  /** One device with its latest fingerprint by name, its tokens, events and reports. */
+  Map<String, Object> device(Device device, int tokenPage, int reportPage, int size) {
+    Map<String, Object> out = new LinkedHashMap<>();
+    out.put("id", device.id);
+    out.put("apps", new ArrayList<>(device.apps));
+    out.put("firstSeen", device.firstSeen);
+    out.put("lastSeen", device.lastSeen);
+    out.put("exchanges", device.exchanges);
+    out.put("fingerprintTime", device.fingerprintTime);
+    List<String> unknown = new ArrayList<>();
+    out.put("fingerprint", namedMembers(device.fingerprint, unknown, false));
+    out.put("unknownKeys", unknown);
+    List<Map<String, Object>> tokens = new ArrayList<>(device.tokens);
+    Collections.reverse(tokens);
+    out.put("tokens", page(slice(tokens, tokenPage, size), tokens.size(), tokenPage, size));
+    out.put("events", events(device.histories));
+    List<Map<String, Object>> reports = new ArrayList<>(device.reports);
+    Collections.reverse(reports);
+    List<Map<String, Object>> views = new ArrayList<>();
+    for (Map<String, Object> report : slice(reports, reportPage, size)) views.add(reportView(report));
+    out.put("reports", page(views, reports.size(), reportPage, size));
+    return out;
+  }
+
+  @SuppressWarnings("unchecked")
+  private Map<String, Object> reportView(Map<String, Object> record) {
+    Map<String, Object> view = new LinkedHashMap<>();
+    view.put("seq", record.get("seq"));
+    view.put("time", time(record));
+    view.put("app", appKey(record));
+    Map<String, Object> document = (Map<String, Object>) record.get("situation");
+    view.put("devTag", document.get("devTag"));
+    view.put("members", namedMembers(document, new ArrayList<>(), true));
+    view.put("answer", record.get("answer"));
+    view.put("failureCode", record.get("failureCode"));
+    return view;
+  }
+
+  /** Members with the catalogue's names; unknown keys are listed in `unknown` too. */
+  List<Map<String, Object>> namedMembers(Map<String, ?> members, List<String> unknown, boolean report) {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Map.Entry<String, ?> member : sorted(members).entrySet()) {
+      Map<String, Object> entry = report ? catalogue.reportMember(member.getKey()) : catalogue.key(member.getKey());
+      rows.add(namedRow(member.getKey(), member.getValue(), entry));
+      if (entry == null) unknown.add(member.getKey());
+    }
+    return rows;
+  }
+
+  List<Map<String, Object>> namedSnapshotMembers(Map<String, ?> members) {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Map.Entry<String, ?> member : sorted(members).entrySet()) {
+      rows.add(namedRow(member.getKey(), member.getValue(), catalogue.snapshotMember(member.getKey())));
+    }
+    return rows;
+  }
+
+  // K-keys by number (K8 before K30 before K1062), then the other members by text.
+  private static <V> Map<String, V> sorted(Map<String, V> members) {
+    Map<String, V> out = new TreeMap<>((a, b) -> {
+      long na = keyNumber(a);
+      long nb = keyNumber(b);
+      return na != nb ? Long.compare(na, nb) : a.compareTo(b);
+    });
+    out.putAll(members);
+    return out;
+  }
+
+  private static long keyNumber(String key) {
+    int end = 1;
+    while (end < key.length() && Character.isDigit(key.charAt(end))) end++;
+    if (!key.startsWith("K") || end == 1 || end > 10) return Long.MAX_VALUE;
+    return Long.parseLong(key.substring(1, end));
+  }
+
+  private Map<String, Object> namedRow(String key, Object value, Map<String, Object> entry) {
+    Map<String, Object> row = new LinkedHashMap<>();
+    row.put("key", key);
+    row.put("value", value instanceof String ? value : Json.write(value));
+    row.put("known", entry != null);
+    row.put("name", entry == null ? "unknown" : entry.get("name"));
+    if (entry == null) return row;
+    Object source = entry.containsKey("collector") ? entry.get("collector") : entry.get("source");
+    row.put("source", source);
+    Object bit = entry.get("privacyBit");
+    if (bit instanceof Long) {
+      row.put("privacyBit", bit);
+      row.put("permits", catalogue.privacyPermits((Long) bit));
+    }
+    if (Boolean.TRUE.equals(entry.get("riskCode"))) row.put("riskCode", true);
+    return row;
+  }
+
+  private List<String> presentRiskCodes(Map<String, String> fingerprint) {
+    List<String> present = new ArrayList<>();
+    for (String key : catalogue.riskCodeKeys()) {
+      if (fingerprint.containsKey(key)) present.add(key);
+    }
+    return present;
+  }
+
+  // The events of every history the device sent, once each, newest first.
+  @SuppressWarnings("unchecked")
+  private List<Map<String, Object>> events(Set<String> histories) {
+    Map<String, Map<String, Object>> unique = new LinkedHashMap<>();
+    for (String history : histories) {
+      Object parsed;
+      try {
+        parsed = Json.parse(history);
+      } catch (IllegalArgumentException e) {
+        continue; // a history that does not parse names no events
+      }
+      if (!(parsed instanceof List)) continue;
+      for (Object item : (List<Object>) parsed) {
+        if (!(item instanceof Map)) continue;
+        Map<String, Object> event = (Map<String, Object>) item;
+        if (!(event.get("event") instanceof Long) || !(event.get("code") instanceof Long)) continue;
+        unique.putIfAbsent(Json.write(new TreeMap<>(event)), event);
+      }
+    }
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Map<String, Object> event : unique.values()) rows.add(eventRow(event));
+    rows.sort((a, b) -> Long.compare((Long) b.get("ts"), (Long) a.get("ts")));
+    return rows.size() > MAX_EVENTS ? new ArrayList<>(rows.subList(0, MAX_EVENTS)) : rows;
+  }
+
+  private Map<String, Object> eventRow(Map<String, Object> event) {
+    long type = (Long) event.get("event");
+    long code = (Long) event.get("code");
+    Map<String, Object> row = new LinkedHashMap<>();
+    row.put("type", type);
+    Map<String, Object> named = catalogue.eventType(type);
+    row.put("typeName", named == null ? "unknown" : named.get("name"));
+    row.put("code", code);
+    String meaning = catalogue.eventMeaning(type, code);
+    if (meaning == null && named != null) meaning = (String) named.get("meaning");
+    row.put("meaning", meaning == null ? "unknown" : meaning);
+    row.put("ts", event.get("ts") instanceof Long ? event.get("ts") : 0L);
+    if (event.get("msg") instanceof String) row.put("msg", event.get("msg"));
+    return row;
+  }
+
+  static <T> List<T> slice(List<T> all, int page, int size) {
+    int from = (int) Math.min(all.size(), (long) (page - 1) * size);
+    int to = (int) Math.min(all.size(), (long) from + size);
+    return all.subList(from, to);
+  }
+
+  private static Map<String, Object> page(List<?> items, int total, int page, int size) {
+    Map<String, Object> out = new LinkedHashMap<>();
+    out.put("page", page);
+    out.put("size", size);
+    out.put("total", total);
+    out.put("pages", Math.max(1, (total + size - 1) / size));
+    out.put("items", items);
+    return out;
+  }
+
+  @SuppressWarnings("unchecked")
+  static String appKey(Map<String, Object> record) {
+    Object query = record.get("query");
+    return query instanceof Map ? ((Map<String, String>) query).get("appKey") : null;
+  }
+
+  static long time(Map<String, Object> record) {
+    Object time = record.get("time");
+    return time instanceof Long ? (Long) time : 0L;
+  }
+}

@@ -1,0 +1,199 @@
+package riskserver;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertTrue;
+
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import org.junit.AfterClass;
+import org.junit.Before;
+import org.junit.BeforeClass;
+import org.junit.Test;
+
+/** The console's JSON from exchanges built as the library builds them, and its answers to bad input. */
+public class ConsoleTest {
+  private static RiskServer server;
+  private static TestClient client;
+
+  @BeforeClass
+  public static void start() throws Exception {
+    server = RiskServer.start(0);
+    client = new TestClient(server.baseUrl());
+  }
+
+  @AfterClass
+  public static void stop() {
+    server.close();
+  }
+
+  @Before
+  public void reset() {
+    server.reset();
+  }
+
+  @SuppressWarnings("unchecked")
+  private static Map<String, Object> json(TestClient.Reply reply) {
+    assertEquals(reply.body, 200, reply.status);
+    return (Map<String, Object>) Json.parse(reply.body);
+  }
+
+  @SuppressWarnings("unchecked")
+  private static List<Map<String, Object>> list(Map<String, Object> map, String name) {
+    return (List<Map<String, Object>>) map.get(name);
+  }
+
+  @SuppressWarnings("unchecked")
+  private static Map<String, Object> member(List<Map<String, Object>> rows, String key) {
+    for (Map<String, Object> row : rows) {
+      if (key.equals(row.get("key"))) return row;
+    }
+    throw new AssertionError("no " + key + " in " + rows);
+  }
+
+  @Test
+  public void deviceShowsItsKeysByNameItsEventsAndItsReportsNewestFirst() throws Exception {
+    Map<String, String> data = new LinkedHashMap<>();
+    data.put("K58", "dev-a");
+    data.put("K56", "android-id");
+    data.put("K136", "11");
+    data.put("user_channel", "store");
+    data.put("K9999", "from a newer library");
+    data.put("K350", "[{\"code\": 3, \"event\": 8, \"msg\": \"su\", \"ts\": 1000}, {\"code\": 4, \"event\": 1000, \"msg\": \"hi\", \"ts\": 2000}]");
+    String token = client.token("app-c", "gm", data);
+    client.situation("app-c", "gm", "{\"devTag\": \"" + token + "\", \"scene\": \"pay\"}");
+    client.situation("app-c", "gm", "{\"devTag\": \"" + token + "\", \"scene\": \"login\", "
+        + "\"K350\": \"[{\\\"code\\\": 1, \\\"event\\\": 1000, \\\"msg\\\": \\\"\\\", \\\"ts\\\": 3000}]\"}");
+    client.situation("app-c", "gm", "{\"devTag\": \"someone else's\"}");
+
+    Map<String, Object> device = json(client.get("/console/api/device?id=dev-a"));
+    List<Map<String, Object>> fingerprint = list(device, "fingerprint");
+    assertEquals("installation identifier", member(fingerprint, "K58").get("name"));
+    Map<String, Object> androidId = member(fingerprint, "K56");
+    assertEquals("Android ID", androidId.get("name"));
+    assertEquals(64L, androidId.get("privacyBit"));
+    assertEquals("call parameter channel", member(fingerprint, "user_channel").get("name"));
+    assertEquals(false, member(fingerprint, "K9999").get("known"));
+    assertEquals(List.of("K9999"), device.get("unknownKeys"));
+
+    List<Map<String, Object>> events = list(device, "events");
+    assertEquals(3, events.size());
+    assertEquals(List.of(3000L, 2000L, 1000L), List.of(events.get(0).get("ts"), events.get(1).get("ts"), events.get(2).get("ts")));
+    assertEquals("the host reports a phone call", events.get(0).get("meaning"));
+    assertEquals("EVENT_HOST", events.get(1).get("typeName"));
+    assertEquals("the host reports a text", events.get(1).get("meaning"));
+    assertEquals("hi", events.get(1).get("msg"));
+    assertEquals("a superuser binary or superuser package is present", events.get(2).get("meaning"));
+
+    @SuppressWarnings("unchecked")
+    Map<String, Object> reports = (Map<String, Object>) device.get("reports");
+    assertEquals(2L, reports.get("total"));
+    List<Map<String, Object>> items = list(reports, "items");
+    assertEquals("login", member(list(items.get(0), "members"), "scene").get("value"));
+    assertEquals("scene", member(list(items.get(1), "members"), "scene").get("name"));
+    @SuppressWarnings("unchecked")
+    Map<String, Object> tokens = (Map<String, Object>) device.get("tokens");
+    assertEquals(token, list(tokens, "items").get(0).get("token"));
+
+    Map<String, Object> overview = json(client.get("/console/api/overview"));
+    assertEquals(1L, overview.get("devices"));
+    assertEquals(3L, overview.get("reports"));
+    assertEquals(1L, overview.get("unattributedReports"));
+    assertEquals(1L, member(list(overview, "riskCodes"), "K136").get("devices"));
+    assertEquals(0L, member(list(overview, "riskCodes"), "K130").get("devices"));
+    Map<String, Object> unattributed = json(client.get("/console/api/unattributed"));
+    assertEquals(1L, unattributed.get("total"));
+  }
+
+  @Test
+  public void failuresAreCountedByTheLibrarysCodeWithItsText() throws Exception {
+    server.behave(Map.of("mode", "status", "status", "-10006"), 2);
+    server.behave(Map.of("mode", "garbage"), 1);
+    for (int i = 0; i < 3; i++) {
+      try {
+        client.token("app-f", null, Map.of("K58", "dev-f"));
+      } catch (IllegalStateException | com.google.protobuf.InvalidProtocolBufferException expected) {
+        // the exchange failed as planned
+      }
+    }
+    List<Map<String, Object>> failures = list(json(client.get("/console/api/overview")), "failures");
+    assertEquals(2, failures.size());
+    assertEquals(-1002L, failures.get(0).get("code"));
+    assertEquals(1L, failures.get(0).get("count"));
+    assertEquals(-1008L, failures.get(1).get("code"));
+    assertEquals(2L, failures.get(1).get("count"));
+    assertEquals("kResponseStatus10006", failures.get(1).get("name"));
+    assertEquals("the server answered status -10006", failures.get(1).get("text"));
+  }
+
+  @Test
+  public void thousandsOfExchangesArePaged() throws Exception {
+    for (int i = 0; i < 2000; i++) client.token("app-p", i % 2 == 0 ? "gm" : null, Map.of("K58", "dev-" + i));
+    Map<String, Object> devices = json(client.get("/console/api/devices?page=3&size=50"));
+    assertEquals(2000L, devices.get("total"));
+    assertEquals(40L, devices.get("pages"));
+    assertEquals(50, list(devices, "items").size());
+    Map<String, Object> last = json(client.get("/console/api/exchanges?page=40&size=50"));
+    assertEquals(50, list(last, "items").size());
+    assertEquals("oldest last", 1L, list(last, "items").get(49).get("seq"));
+    assertEquals(0, list(json(client.get("/console/api/exchanges?page=41&size=50")), "items").size());
+    TestClient.Reply overview = client.get("/console/api/overview");
+    assertTrue("the overview stays small: " + overview.body.length(), overview.body.length() < 20000);
+  }
+
+  @Test
+  public void badInputGetsAClearMessageAndA4xxAndTheServerKeepsServing() {
+    String huge = "x".repeat(100_000);
+    Object[][] cases = {
+      {client.get("/console/api/device?id=nobody"), 404, "no device with the installation identifier 'nobody'"},
+      {client.get("/console/api/device"), 400, "give the device's installation identifier"},
+      {client.get("/console/api/device?id=" + "y".repeat(5000)), 404, "yyy...'"},
+      {client.get("/console/api/devices?page=0"), 400, "page must be a whole number from 1"},
+      {client.get("/console/api/devices?page=abc"), 400, "page must be a whole number from 1"},
+      {client.get("/console/api/devices?size=100000"), 400, "size is at most 200"},
+      // The JDK's server refuses a malformed escape itself, before any handler.
+      {client.get("/console/api/devices?page=%zz"), 400, "Bad Request"},
+      {client.get("/console/api/nothing"), 404, "no console path 'nothing'"},
+      {client.get("/console/nothing.js"), 404, "no console page"},
+      {client.get("/console/api/devices?q=" + huge), 414, "the address is longer than"},
+      {client.get("/console/api/decode-local"), 405, "POST only"},
+      {client.form("/console/api/decode-local", "token", "not!a!token"), 400, "not a readable Local token: a Local token has 6 fields"},
+      {client.form("/console/api/decode-local", "token", "%%%%!app!sign!v!gm!0"), 400, "not a readable Local token: the first field is not URL-safe Base64"},
+      {client.form("/console/api/decode-local", "token", "AAAAAAAAAAAAAAAAAAAAAA!app!sign!v!gm!0"), 400, "does not decipher"},
+      {client.form("/console/api/decode-local"), 400, "paste a Local token"},
+      {client.form("/console/api/open-snapshot", "appKey", "app-1", "snapshot", "!!"), 400, "not a readable snapshot: the snapshot is not standard Base64"},
+      {client.form("/console/api/open-snapshot", "appKey", "app-1", "text", "x", "snapshot", SealedSnapshotTest.SEALED), 400, "does not open with this app key and text"},
+      {client.form("/console/api/open-snapshot", "snapshot", "AAAA"), 400, "give the app key and the snapshot"},
+      {client.form("/console/api/open-snapshot", "appKey", "a", "snapshot", "x".repeat(300_000)), 413, "the form is larger than"},
+      {client.post("/console/api/open-snapshot", "text/plain", "appKey=a"), 415, "application/x-www-form-urlencoded"},
+    };
+    for (Object[] c : cases) {
+      TestClient.Reply reply = (TestClient.Reply) c[0];
+      assertEquals(c[2] + ": " + reply.body, c[1], reply.status);
+      assertTrue(c[2] + ": " + reply.body, reply.body.contains((String) c[2]));
+      assertFalse("no stack trace: " + reply.body, reply.body.contains("\tat ") || reply.body.contains("java."));
+    }
+    assertEquals(200, client.get("/console/api/overview").status);
+    assertEquals(200, client.get("/console/").status);
+  }
+
+  @Test
+  public void formsShowTheSnapshotsMembersByName() {
+    Map<String, Object> opened = json(client.form("/console/api/open-snapshot", "appKey", "app-1", "text", "order 42",
+        "snapshot", SealedSnapshotTest.SEALED));
+    List<Map<String, Object>> members = list(opened, "members");
+    assertEquals("scene", member(members, "K3000").get("name"));
+    assertEquals("call parameter channel", member(members, "user_channel").get("name"));
+    assertEquals("snapshot time, ms", member(members, "timestamp").get("name"));
+  }
+
+  @Test
+  public void pageAndAssetsComeFromTheServerItself() {
+    TestClient.Reply page = client.get("/console/");
+    assertTrue(page.body.contains("<script src=\"/console/console.js\""));
+    assertFalse("no outside address", page.body.matches("(?s).*(src|href)=\"(https?:)?//.*"));
+    assertEquals(200, client.get("/console/console.js").status);
+    assertEquals(200, client.get("/console/console.css").status);
+  }
+}
