@@ -62,7 +62,7 @@ function(risk_module_tests name)
   endif()
   add_executable(${name}_tests ${test_sources})
   target_compile_options(${name}_tests PRIVATE ${RISK_WARNINGS})
-  target_link_libraries(${name}_tests PRIVATE risk_${name} ${ARGN} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_tests PRIVATE risk_${name} ${ARGN} risk_testing GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     RISK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   include(GoogleTest)

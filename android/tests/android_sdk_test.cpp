@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "android/android_risk_app.h"
-#include "core/tests/fake_host_bridge.h"
+#include "testing/fake_host.h"
 
 namespace risk {
 namespace {
 
-using coretest::FakeHostBridge;
+using testing::FakeHost;
 
 TEST(AndroidSdk, MakesAndroidContextsAndReachesTheHost) {
-  FakeHostBridge host;
+  FakeHost host;
   AndroidRiskSdk sdk;
   RiskApp* app = sdk.findApp("k");
   ASSERT_NE(dynamic_cast<AndroidRiskApp*>(app), nullptr);
@@ -27,7 +27,7 @@ TEST(AndroidSdk, MakesAndroidContextsAndReachesTheHost) {
   app->onRiskEvent(3, 4101, "not passed on");
   app->deliverSituation("{\"ok\":1}");
   EXPECT_EQ(sdk.broadcastEvent(5, 6, "x"), 1);
-  const std::vector<FakeHostBridge::Delivery> expected = {{"k", 3, 4101, ""}, {"k", 5, 6, ""}};
+  const std::vector<FakeHost::Delivery> expected = {{"k", 3, 4101, ""}, {"k", 5, 6, ""}};
   EXPECT_EQ(host.events(), expected);
   ASSERT_EQ(host.situations().size(), 1u);
   EXPECT_EQ(host.situations()[0], std::make_pair(std::string("k"), std::string("{\"ok\":1}")));
@@ -73,7 +73,7 @@ class SlowReportSdk : public AndroidRiskSdk {
 };
 
 TEST(AndroidSdk, DestructionWaitsForAReportInProgress) {
-  FakeHostBridge host;
+  FakeHost host;
   auto sdk = std::make_unique<SlowReportSdk>();
   auto* app = static_cast<SlowReportApp*>(sdk->findApp("k"));
   app->setAppValue("Scene", "checkout");

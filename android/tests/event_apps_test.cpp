@@ -12,41 +12,20 @@
 #include "android/android_risk_app.h"
 #include "core/risk_sdk.h"
 #include "events/android_event_list.h"
-#include "hostapi/host_bridge.h"
-#include "hostapi/silent_host_bridge.h"
+#include "testing/fake_host.h"
 
 namespace risk {
 namespace {
 
-// Records deliveries; every thread can attach.
-class EventRecordingBridge : public SilentHostBridge {
- public:
-  bool attachThread(bool& attachedHere) override {
-    attachedHere = false;
-    return true;
+// Deliveries as "app/type/code/text".
+std::vector<std::string> deliveries(testing::FakeHost& host) {
+  std::vector<std::string> texts;
+  for (const auto& event : host.events()) {
+    texts.push_back(event.appKey + "/" + std::to_string(event.type) + "/" + std::to_string(event.code) + "/" +
+                    event.text);
   }
-  void deliverEvent(const std::string& appKey, int32_t type, int32_t code, const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(appKey + "/" + std::to_string(type) + "/" + std::to_string(code) + "/" + text);
-  }
-
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  bool waitForEvents(size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (events().size() < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-};
+  return texts;
+}
 
 // The Android apps and list on the plain SDK object, which needs no Java side to exist.
 class AppsSdk : public RiskSdk {
@@ -55,12 +34,9 @@ class AppsSdk : public RiskSdk {
   std::unique_ptr<EventList> createEventList() override { return std::make_unique<AndroidEventList>(this); }
 };
 
-class EventAppsTest : public testing::Test {
+class EventAppsTest : public ::testing::Test {
  protected:
-  EventAppsTest() { installHostBridge(&bridge_); }
-  ~EventAppsTest() override { installHostBridge(nullptr); }
-
-  EventRecordingBridge bridge_;
+  testing::FakeHost bridge_;
 };
 
 TEST_F(EventAppsTest, EveryAppReceivesEachEventWithoutItsText) {
@@ -76,7 +52,7 @@ TEST_F(EventAppsTest, EveryAppReceivesEachEventWithoutItsText) {
   list->addEvent(1000, 4, "host text");
   list->addEvent(8, 3, "secret text");
   sdk.reset();  // the list's flush thread ends with it
-  EXPECT_EQ(bridge_.events(), (std::vector<std::string>{"a/8/3/", "b/8/3/", "/1000/4/", "a/1000/4/", "b/1000/4/"}));
+  EXPECT_EQ(deliveries(bridge_), (std::vector<std::string>{"a/8/3/", "b/8/3/", "/1000/4/", "a/1000/4/", "b/1000/4/"}));
 }
 
 TEST_F(EventAppsTest, AppsRegisteredDuringDeliveryAreSafe) {
@@ -92,7 +68,7 @@ TEST_F(EventAppsTest, AppsRegisteredDuringDeliveryAreSafe) {
   list->addEvent(1000, 2, nullptr);
   sdk.reset();
   size_t last = 0;
-  for (const std::string& event : bridge_.events()) last += event.find("/1000/2/") != std::string::npos ? 1 : 0;
+  for (const std::string& event : deliveries(bridge_)) last += event.find("/1000/2/") != std::string::npos ? 1 : 0;
   EXPECT_EQ(last, 200u);
 }
 

@@ -68,8 +68,7 @@ std::string identifierInChildProcess(const std::string& dataDirectory) {
     ::close(pipeEnds[0]);
     StoreSite site{"com.example.shop", dataDirectory};
     substituteStoreSiteForTesting(&site);
-    testing::ScriptedHost host;
-    installHostBridge(&host);
+    testing::FakeHost host;
     StoreSdk sdk;
     RiskApp app("app-key", &sdk);
     StringMap output;

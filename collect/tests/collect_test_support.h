@@ -22,50 +22,10 @@
 #include "events/android_event_list.h"
 #include "hostapi/host_bridge.h"
 #include "hostapi/privacy_flags.h"
-#include "hostapi/silent_host_bridge.h"
-#include "platform/log_capture.h"
+#include "testing/fake_host.h"
+#include "testing/log_recorder.h"
 
 namespace risk::testing {
-
-// Answers each text method with what the test set; counts the calls.
-class ScriptedHost : public SilentHostBridge {
- public:
-  void answer(HostText method, std::string text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    answers_[method] = std::move(text);
-  }
-  int calls(HostText method) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calls_[method];
-  }
-
-  // Calls of every host of this process, for the process-wide copies a test may find made.
-  static int processCalls(HostText method) { return callsInProcess()[static_cast<int>(method)].load(); }
-
-  // Each call takes this long, as a JNI attach and call would.
-  void setLatency(std::chrono::microseconds latency) { latency_ = latency; }
-
-  std::string text(HostText method) override {
-    const auto latency = latency_.load();
-    if (latency.count() > 0) std::this_thread::sleep_for(latency);
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++calls_[method];
-    ++callsInProcess()[static_cast<int>(method)];
-    auto found = answers_.find(method);
-    return found != answers_.end() ? found->second : "";
-  }
-
- private:
-  static std::atomic<int>* callsInProcess() {
-    static std::atomic<int> calls[kHostTextCount] = {};
-    return calls;
-  }
-
-  std::mutex mutex_;
-  std::map<HostText, std::string> answers_;
-  std::map<HostText, int> calls_;
-  std::atomic<std::chrono::microseconds> latency_{std::chrono::microseconds(0)};
-};
 
 // An SDK with the Android event list and process values kept in memory.
 class MemorySdk : public RiskSdk {
@@ -144,47 +104,6 @@ class TempTree {
   std::string root_;
 };
 
-// Keeps the log messages of one priority while it lives (one at a time); the log is written
-// from every action thread.
-class LogRecorder {
- public:
-  explicit LogRecorder(platform::LogPriority priority) : priority_(priority) {
-    current() = this;
-    platform::setLogObserver(&LogRecorder::observe);
-  }
-  ~LogRecorder() {
-    platform::setLogObserver(nullptr);
-    current() = nullptr;
-  }
-  LogRecorder(const LogRecorder&) = delete;
-  LogRecorder& operator=(const LogRecorder&) = delete;
-
-  std::vector<std::string> messages() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-  }
-  void clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    messages_.clear();
-  }
-
- private:
-  static std::atomic<LogRecorder*>& current() {
-    static std::atomic<LogRecorder*> recorder{nullptr};
-    return recorder;
-  }
-  static void observe(platform::LogPriority priority, const char* message) {
-    LogRecorder* recorder = current();
-    if (recorder == nullptr || priority != recorder->priority_) return;
-    std::lock_guard<std::mutex> lock(recorder->mutex_);
-    recorder->messages_.push_back(message);
-  }
-
-  const platform::LogPriority priority_;
-  std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
-
 // Copies of a fixture file of collect/tests/data.
 inline std::string fixtureText(const std::string& name) {
   std::ifstream in(std::string(RISK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
@@ -197,7 +116,6 @@ inline std::string fixturePath(const std::string& name) { return std::string(RIS
 class CollectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    installHostBridge(&host);
     setPrivacyFlags(0);
     sdk.setUp();
     app = std::make_unique<RiskApp>("app-key", &sdk);
@@ -205,10 +123,9 @@ class CollectTest : public ::testing::Test {
   void TearDown() override {
     app.reset();
     setPrivacyFlags(0);
-    installHostBridge(nullptr);
   }
 
-  ScriptedHost host;
+  FakeHost host;
   MemorySdk sdk;
   std::unique_ptr<RiskApp> app;
   StringMap output;

@@ -241,7 +241,7 @@ TEST_F(IdentifierActions, DeviceIdsRemovesStaleHostText) {
 // The Android ID copy lives for the process: a test run before in the same process may have
 // asked for it (ctest runs each test alone, so there the first ask is this test's).
 TEST_F(IdentifierActions, DeviceIdsAsksForTheAndroidIdOnceAndOnlyWithItsBit) {
-  const bool madeEarlier = testing::ScriptedHost::processCalls(HostText::AndroidId) != 0;
+  const bool madeEarlier = testing::FakeHost::processCalls(HostText::AndroidId) != 0;
   host.answer(HostText::AndroidId, "9774d56d682e549c");
   StringMap withoutBit, first, second;
   deviceIds(*app, withoutBit, nullptr);

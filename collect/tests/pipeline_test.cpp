@@ -11,7 +11,7 @@
 #include "collect/actions.h"
 #include "core/skip_list.h"
 #include "collect_test_support.h"
-#include "common/tests/child_without_threads.h"
+#include "testing/child_without_threads.h"
 #include "crypto/aes.h"
 #include "crypto/encoding.h"
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/tests/tool_process.h"
+#include "testing/tool_process.h"
 
 namespace risk::test {
 

@@ -15,51 +15,11 @@
 #include "core/risk_sdk.h"
 #include "common/wall_clock.h"
 #include "crypto/cipher_scheme.h"
-#include "platform/log_capture.h"
+#include "testing/log_recorder.h"
 
 namespace risk::tokentest {
 
-// Every log message of the test, in order.
-class LogRecorder {
- public:
-  LogRecorder() {
-    clear();
-    platform::setLogObserver(&observe);
-  }
-  ~LogRecorder() { platform::setLogObserver(nullptr); }
-
-  static void clear() {
-    std::lock_guard<std::mutex> lock(mutex());
-    lines().clear();
-  }
-  static int count(const std::string& message) {
-    std::lock_guard<std::mutex> lock(mutex());
-    int found = 0;
-    for (const std::string& line : lines()) found += line == message ? 1 : 0;
-    return found;
-  }
-  static bool containsPrefix(const std::string& prefix) {
-    std::lock_guard<std::mutex> lock(mutex());
-    for (const std::string& line : lines()) {
-      if (line.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-  }
-
- private:
-  static void observe(platform::LogPriority, const char* message) {
-    std::lock_guard<std::mutex> lock(mutex());
-    lines().emplace_back(message);
-  }
-  static std::mutex& mutex() {
-    static std::mutex instance;
-    return instance;
-  }
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> instance;
-    return instance;
-  }
-};
+using testing::LogRecorder;
 
 // Moves the token flow's wall clock by an offset while alive.
 class ShiftedClock {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/tests/child_without_threads.h"
+#include "testing/child_without_threads.h"
 #include "core/request_throttle.h"
 #include "core/tests/token_test_fakes.h"
 #include "common/wall_clock.h"

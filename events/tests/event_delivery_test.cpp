@@ -8,20 +8,20 @@
 #include "events/android_event_list.h"
 #include "events/event_list.h"
 #include "events/tests/test_support.h"
+#include "testing/fake_host.h"
 
 namespace risk {
 namespace {
 
 using test::Broadcast;
-using test::AttachCountingHost;
+using testing::FakeHost;
 using test::RecordingListener;
 
 // Held events go out once, oldest first, when delivery is switched on; afterwards each
 // occurrence is offered as it is added: a delivered event is not sent again, a host event is.
 TEST(EventDeliveryTest, FlushesOnceThenDeliversAsEventsArrive) {
-  AttachCountingHost host;
+  FakeHost host;
   RecordingListener listener;
-  const int attachesBefore = AttachCountingHost::attaches();
   {
     AndroidEventList list(&listener);
     list.addEvent(8, 3, "su");
@@ -41,8 +41,8 @@ TEST(EventDeliveryTest, FlushesOnceThenDeliversAsEventsArrive) {
   const std::vector<Broadcast> expected = {
       {8, 3, "su"}, {1000, 3, "hello"}, {5, 50, "marker"}, {1000, 3, "again"}, {7, 2, ""}};
   EXPECT_EQ(listener.broadcasts(), expected);
-  EXPECT_EQ(AttachCountingHost::attaches() - attachesBefore, 5);
-  EXPECT_EQ(AttachCountingHost::attaches(), AttachCountingHost::detaches());
+  EXPECT_EQ(host.attaches(), 5);
+  EXPECT_EQ(host.attaches(), host.detaches());
 }
 
 // Counts what is offered for delivery, so that a test can tell when the flush is over.
@@ -81,7 +81,7 @@ TEST(EventDeliveryTest, UndeliveredEventsWaitForTheirNextOccurrence) {
     list.enableDelivery();
     ASSERT_TRUE(list.waitForOffers(2));
     list.addEvent(3, 4, "");
-    AttachCountingHost host;
+    FakeHost host;
     list.addEvent(3, 4, "");
     list.addEvent(3, 4, "");
   }

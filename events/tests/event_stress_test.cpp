@@ -15,6 +15,7 @@
 #include "events/event_list.h"
 #include "events/report_queue.h"
 #include "events/tests/test_support.h"
+#include "testing/fake_host.h"
 
 namespace risk {
 namespace {
@@ -41,7 +42,7 @@ void readUntilDone(AndroidEventList& list, const std::atomic<bool>& done, std::a
 
 TEST(EventStressTest, ConcurrentReportsMergeExactly) {
   test::LogRecorder log;
-  test::AttachCountingHost host;
+  testing::FakeHost host;
   test::RecordingListener listener;
   auto owned = std::make_unique<AndroidEventList>(&listener, &test::frameworkName);
   AndroidEventList& list = *owned;

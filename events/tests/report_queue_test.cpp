@@ -99,7 +99,7 @@ TEST(ReportQueueDeathTest, ProcessWideQueue) {
         std::fflush(stderr);
         std::_Exit(0);
       },
-      testing::ExitedWithCode(0), "process-wide: ok");
+      ::testing::ExitedWithCode(0), "process-wide: ok");
 }
 
 }  // namespace

@@ -1,12 +1,6 @@
 #include "events/tests/test_support.h"
 
 namespace risk::test {
-namespace {
-
-thread_local bool attached = false;
-
-}  // namespace
-
 const char* frameworkName(uint32_t type, uint32_t code) {
   struct Name {
     uint32_t type, code;
@@ -19,23 +13,6 @@ const char* frameworkName(uint32_t type, uint32_t code) {
     if (entry.type == type && entry.code == code) return entry.name;
   }
   return nullptr;
-}
-
-std::atomic<int> AttachCountingHost::attaches_{0};
-std::atomic<int> AttachCountingHost::detaches_{0};
-
-bool AttachCountingHost::attachThread(bool& attachedHere) {
-  attachedHere = !attached;
-  if (attachedHere) {
-    ++attaches_;
-    attached = true;
-  }
-  return true;
-}
-
-void AttachCountingHost::detachThread() {
-  ++detaches_;
-  attached = false;
 }
 
 }  // namespace risk::test

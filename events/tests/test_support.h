@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the event tests: a settable clock, a log recorder, a listener that records
-// broadcasts, and a host that every thread can attach to, so that delivery finds one.
+// broadcasts, and the short names a checks table would give.
 
 #include <atomic>
 #include <chrono>
@@ -12,8 +12,7 @@
 
 #include "common/wall_clock.h"
 #include "events/event_listener.h"
-#include "hostapi/silent_host_bridge.h"
-#include "platform/log_capture.h"
+#include "testing/log_recorder.h"
 
 namespace risk::test {
 
@@ -32,37 +31,7 @@ class FakeClock {
   static int64_t read() { return now().load() * 1000; }
 };
 
-// Records the log messages written while an instance lives.
-class LogRecorder {
- public:
-  LogRecorder() {
-    std::lock_guard<std::mutex> lock(mutex());
-    messages().clear();
-    platform::setLogObserver(&observe);
-  }
-  ~LogRecorder() { platform::setLogObserver(nullptr); }
-
-  static size_t count(const std::string& message) {
-    std::lock_guard<std::mutex> lock(mutex());
-    size_t n = 0;
-    for (const std::string& seen : messages()) n += seen == message ? 1 : 0;
-    return n;
-  }
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex value;
-    return value;
-  }
-  static std::vector<std::string>& messages() {
-    static std::vector<std::string> value;
-    return value;
-  }
-  static void observe(platform::LogPriority, const char* message) {
-    std::lock_guard<std::mutex> lock(mutex());
-    messages().emplace_back(message);
-  }
-};
+using LogRecorder = testing::LogRecorder;
 
 struct Broadcast {
   uint32_t type;
@@ -101,22 +70,5 @@ class RecordingListener : public EventListener {
 
 // The short names a checks table would give (type 5 codes 37, 38, 40, 50; type 6 codes 2 to 4).
 const char* frameworkName(uint32_t type, uint32_t code);
-
-// A host, installed while an instance lives, whose threads start detached and can always
-// attach. Counts attach and detach so that a test can see every attachment undone.
-class AttachCountingHost : public SilentHostBridge {
- public:
-  AttachCountingHost() { installHostBridge(this); }
-  ~AttachCountingHost() override { installHostBridge(nullptr); }
-  static int attaches() { return attaches_.load(); }
-  static int detaches() { return detaches_.load(); }
-
-  bool attachThread(bool& attachedHere) override;
-  void detachThread() override;
-
- private:
-  static std::atomic<int> attaches_;
-  static std::atomic<int> detaches_;
-};
 
 }  // namespace risk::test

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "android/android_risk_sdk.h"
-#include "core/tests/fake_host_bridge.h"
-#include "core/tests/log_lines.h"
+#include "testing/fake_host.h"
+#include "testing/log_recorder.h"
 
 namespace risk {
 namespace {
 
 TEST(AndroidInit, WithoutAnEnvironmentFailsAndStartsNothing) {
-  coretest::FakeHostBridge host;
-  coretest::LogLines log;
+  testing::FakeHost host;
+  testing::LogRecorder log;
   AndroidRiskSdk sdk;
   EXPECT_FALSE(initAndroid(sdk, nullptr, nullptr));
   EXPECT_EQ(log.count(platform::LogPriority::Error, "fail to da2_android_init"), 1);

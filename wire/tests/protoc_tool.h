@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/tests/tool_process.h"
+#include "testing/tool_process.h"
 
 namespace risk::test {
 
