@@ -161,8 +161,18 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   }
   int64_t receivedAt = wallClockMillis();
   if (!reply.installationId.empty()) app.sdk().setValue(kInstallationIdName, reply.installationId);
-  app.setAppValue(kStoredTokenTimeName, std::to_string(receivedAt));
-  app.setAppValue(kStoredTokenName, reply.token);
+  // The token before its time, both in one write per store file: a write cut short leaves the
+  // old pair, the new pair or the new token with the old time (which expires sooner), never the
+  // old token with a fresh time. The store's single-write form is the Android SDK object's.
+  std::string receivedText = std::to_string(receivedAt);
+  if (auto* android = dynamic_cast<AndroidRiskSdk*>(&app.sdk())) {
+    const std::string scope = app.appKey() + ":";
+    android->store().putEntries(
+        {{scope + kStoredTokenName, reply.token}, {scope + kStoredTokenTimeName, receivedText}});
+  } else {
+    app.setAppValue(kStoredTokenName, reply.token);
+    app.setAppValue(kStoredTokenTimeName, receivedText);
+  }
   TokenRecord received;
   received.kind = TokenKind::Server;
   received.token = std::move(reply.token);

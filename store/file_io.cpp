@@ -20,6 +20,15 @@
 namespace risk {
 namespace {
 
+std::atomic<FileStepObserver*> stepObserver{nullptr};
+
+// False when a test's power loss stops the change.
+bool allowed(FileStep::Kind kind, const std::string& path, const std::string* newPath = nullptr,
+             const ByteString* content = nullptr) {
+  FileStepObserver* observer = stepObserver.load(std::memory_order_acquire);
+  return observer == nullptr || observer->beforeStep(FileStep{kind, path, newPath, content});
+}
+
 bool writeAll(int fd, const ByteString& content) {
   size_t written = 0;
   while (written < content.size()) {
@@ -97,17 +106,30 @@ std::string temporaryLetters() {
 int createTemporaryFile(const std::string& path, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = path + "-" + temporaryLetters();
+    if (!allowed(FileStep::kCreate, name)) return -1;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Makes a rename in `directory` survive a power loss.
+bool syncDirectory(const std::string& directory) {
+  if (!allowed(FileStep::kSyncDirectory, directory)) return false;
+  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.valid() && syncFile(fd.get());
+}
+
 // Removes the temporary files of `path` ("<path>-" and six letters or digits) last modified
 // `minimumAgeSeconds` or more ago: a writer killed before its rename leaves one behind.
 void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSeconds) {
+  const std::string directory = directoryOf(path);
   const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   DirectoryHandle handle(directory);
   if (handle.get() == nullptr) return;
@@ -118,7 +140,8 @@ void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSecond
     const std::string candidate = directory + name;
     struct stat status {};
     if (::lstat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (now - static_cast<int64_t>(status.st_mtime) >= minimumAgeSeconds) ::unlink(candidate.c_str());
+    if (now - static_cast<int64_t>(status.st_mtime) < minimumAgeSeconds) continue;
+    if (allowed(FileStep::kRemove, candidate)) ::unlink(candidate.c_str());
   }
 }
 
@@ -126,8 +149,11 @@ void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSecond
 
 ByteString readFileBounded(const std::string& path, size_t limit) {
   ByteString content;
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, with the store's lock held.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return content;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return content;
   char chunk[1024];
   while (content.size() < limit) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -152,12 +178,19 @@ bool replaceFileAtomically(const std::string& path, const ByteString& content) {
   std::string temporaryName;
   UniqueFd fd(createTemporaryFile(path, temporaryName));
   if (!fd.valid()) return false;
-  const bool complete = writeAll(fd.get(), content) && syncFile(fd.get()) && fd.close();
-  if (!complete || ::rename(temporaryName.c_str(), path.c_str()) != 0) {
-    ::unlink(temporaryName.c_str());
+  const bool complete = allowed(FileStep::kWrite, temporaryName, nullptr, &content) &&
+                        writeAll(fd.get(), content) && allowed(FileStep::kSync, temporaryName) &&
+                        syncFile(fd.get()) && fd.close();
+  if (!complete || !allowed(FileStep::kRename, temporaryName, &path) ||
+      ::rename(temporaryName.c_str(), path.c_str()) != 0) {
+    if (allowed(FileStep::kRemove, temporaryName)) ::unlink(temporaryName.c_str());
     return false;
   }
-  return true;
+  return syncDirectory(directoryOf(path));
+}
+
+void observeFileStepsForTesting(FileStepObserver* observer) {
+  stepObserver.store(observer, std::memory_order_release);
 }
 
 }  // namespace risk
