@@ -29,7 +29,10 @@ bool allowed(FileStep::Kind kind, const std::string& path, const std::string* ne
   return observer == nullptr || observer->beforeStep(FileStep{kind, path, newPath, content});
 }
 
-bool writeAll(int fd, const ByteString& content) {
+// Each change is shown to the observer in the function that makes it, so that removing a
+// change from the layer also removes it from what a power-loss test sees.
+bool writeAll(int fd, const std::string& path, const ByteString& content) {
+  if (!allowed(FileStep::kWrite, path, nullptr, &content)) return false;
   size_t written = 0;
   while (written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -40,7 +43,8 @@ bool writeAll(int fd, const ByteString& content) {
   return true;
 }
 
-bool syncFile(int fd) {
+bool syncFile(int fd, const std::string& path, FileStep::Kind kind = FileStep::kSync) {
+  if (!allowed(kind, path)) return false;
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
   }
@@ -113,6 +117,14 @@ int createTemporaryFile(const std::string& path, std::string& name) {
   return -1;
 }
 
+bool renameFile(const std::string& from, const std::string& to) {
+  return allowed(FileStep::kRename, from, &to) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void removeFile(const std::string& path) {
+  if (allowed(FileStep::kRemove, path)) ::unlink(path.c_str());
+}
+
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -120,9 +132,8 @@ std::string directoryOf(const std::string& path) {
 
 // Makes a rename in `directory` survive a power loss.
 bool syncDirectory(const std::string& directory) {
-  if (!allowed(FileStep::kSyncDirectory, directory)) return false;
   UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.valid() && syncFile(fd.get());
+  return fd.valid() && syncFile(fd.get(), directory, FileStep::kSyncDirectory);
 }
 
 // Removes the temporary files of `path` ("<path>-" and six letters or digits) last modified
@@ -141,7 +152,7 @@ void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSecond
     struct stat status {};
     if (::lstat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     if (now - static_cast<int64_t>(status.st_mtime) < minimumAgeSeconds) continue;
-    if (allowed(FileStep::kRemove, candidate)) ::unlink(candidate.c_str());
+    removeFile(candidate);
   }
 }
 
@@ -178,12 +189,10 @@ bool replaceFileAtomically(const std::string& path, const ByteString& content) {
   std::string temporaryName;
   UniqueFd fd(createTemporaryFile(path, temporaryName));
   if (!fd.valid()) return false;
-  const bool complete = allowed(FileStep::kWrite, temporaryName, nullptr, &content) &&
-                        writeAll(fd.get(), content) && allowed(FileStep::kSync, temporaryName) &&
-                        syncFile(fd.get()) && fd.close();
-  if (!complete || !allowed(FileStep::kRename, temporaryName, &path) ||
-      ::rename(temporaryName.c_str(), path.c_str()) != 0) {
-    if (allowed(FileStep::kRemove, temporaryName)) ::unlink(temporaryName.c_str());
+  const bool complete = writeAll(fd.get(), temporaryName, content) &&
+                        syncFile(fd.get(), temporaryName) && fd.close();
+  if (!complete || !renameFile(temporaryName, path)) {
+    removeFile(temporaryName);
     return false;
   }
   return syncDirectory(directoryOf(path));
