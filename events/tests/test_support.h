@@ -48,6 +48,12 @@ class LogRecorder {
     for (const std::string& seen : messages()) n += seen == message ? 1 : 0;
     return n;
   }
+  static size_t countStartingWith(const std::string& prefix) {
+    std::lock_guard<std::mutex> lock(mutex());
+    size_t n = 0;
+    for (const std::string& seen : messages()) n += seen.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return n;
+  }
 
  private:
   static std::mutex& mutex() {
