@@ -149,13 +149,19 @@ void ReportQueue::dispatchLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     nodesReady_.wait(lock, [this] { return head_ != nullptr || stopping_; });
+    // The whole backlog at once, newest first: one lock per backlog rather than per event, so
+    // that reporters flooding the queue do not starve this thread of its lock.
     Node* node = head_;
     if (node == nullptr) return;  // stopping with nothing left
-    head_ = node->next;
-    --counts_.length;
+    head_ = nullptr;
+    counts_.length = 0;
     lock.unlock();
-    consume(node->type, node->code, node->text());
-    std::free(node);
+    while (node != nullptr) {
+      Node* next = node->next;
+      consume(node->type, node->code, node->text());
+      std::free(node);
+      node = next;
+    }
     lock.lock();
   }
 }

@@ -8,7 +8,8 @@
 // outrun the dispatch thread, which attaches to the VM for every delivery. A repeat of an
 // event still queued (same type, code and text) is merged into it, as the list would merge
 // it. A new event that finds the queue full pushes out the oldest queued one, as the list's
-// ring does. A full queue never makes a reporter wait for the list.
+// ring does. A full queue never makes a reporter wait for the list. The dispatch thread takes
+// the whole backlog at once, so at most twice the capacity is held: queued and in delivery.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -52,7 +53,7 @@ class ReportQueue {
   void report(uint32_t type, uint32_t code, const char* text);
 
   struct Counts {
-    size_t length = 0;      // events queued now
+    size_t length = 0;      // events queued now, not yet taken for delivery
     size_t peakLength = 0;  // the most ever queued at once
     uint64_t merged = 0;    // repeats merged into a queued event
     uint64_t dropped = 0;   // queued events pushed out by newer ones

@@ -1,99 +1,60 @@
 package risk.jvm.reliability;
 
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
 
-import com.qv.mobile.risk.a.d;
-import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.util.ArrayList;
-import java.util.List;
-import java.util.concurrent.atomic.AtomicLong;
+import java.util.Arrays;
+import java.util.concurrent.TimeUnit;
 import org.junit.Test;
-import risk.jvm.Host;
+import risk.jvm.ChildJvm;
 import risk.jvm.RiskLog;
-import risk.jvm.Sdk;
 
 /**
- * Many host threads reporting events faster than the dispatch thread can deliver them (each
- * delivery attaches to the VM and calls the host): the native queue stays bounded, the drops
- * are logged at most once a second, and delivery goes on afterwards.
+ * A flood of host events from many threads: the native queue stays bounded (resident memory
+ * barely grows), its drops are logged at most once a second, and delivery goes on afterwards.
+ * The flood runs in a process whose Java heap is fixed and touched from the start, so that
+ * what grows is the library's memory.
  */
 public class EventFloodTest {
-    private static final int THREADS = 32;
     private static final long FLOOD_MS = 4000;
-    /** Far above what a bounded queue and the host's records of the deliveries take. */
-    private static final long MAX_GROWTH_KB = 160 * 1024;
-
-    /** A line of /proc/self/status in kB. */
-    static long statusKb(String name) throws IOException {
-        for (String line : Files.readAllLines(Paths.get("/proc/self/status"))) {
-            if (line.startsWith(name + ":")) {
-                return Long.parseLong(line.replaceAll("[^0-9]", ""));
-            }
-        }
-        throw new IOException("no " + name + " in /proc/self/status");
-    }
+    /** Thread stacks and allocator arenas of the flooding threads, with room to spare. */
+    private static final long MAX_GROWTH_KB = 48 * 1024;
 
     /** The sanitizers' runtimes, preloaded into the JVM, keep memory of their own. */
-    static boolean sanitized() {
+    private static boolean sanitized() {
         String preload = System.getenv("LD_PRELOAD");
         return preload != null && !preload.isEmpty();
     }
 
+    private static long figure(String output, String name) {
+        return Long.parseLong(output.replaceAll("(?s).*" + name + "=(\\d+).*", "$1"));
+    }
+
     @Test
     public void floodStaysBoundedAndDeliveryGoesOn() throws Exception {
-        long handle = Sdk.handle();
-        d.e0ba741(handle, "flood-app");
-        d.e9cb1c6(handle);
-        long before = statusKb("VmRSS");
-
-        AtomicLong reports = new AtomicLong();
-        long deadline = System.currentTimeMillis() + FLOOD_MS;
-        List<Thread> threads = new ArrayList<>();
-        for (int t = 0; t < THREADS; t++) {
-            // Every other report repeats one event; the others cycle through distinct ones.
-            String repeated = "thread " + t;
-            String[] distinct = new String[1000];
-            for (int i = 0; i < distinct.length; i++) {
-                distinct[i] = "thread " + t + " event " + i;
-            }
-            Thread thread = new Thread(() -> {
-                long made = 0;
-                for (int i = 0; System.currentTimeMillis() < deadline; i++) {
-                    d.e513ceb(2, 20, i % 2 == 0 ? repeated : distinct[(i / 2) % distinct.length]);
-                    made++;
-                }
-                reports.addAndGet(made);
-            });
-            threads.add(thread);
-            thread.start();
+        Path outputFile = Files.createTempFile(Paths.get(System.getProperty("risk.work.dir")), "flood", ".txt");
+        Process child = JvmProcess.start(Arrays.asList("-Xms96m", "-Xmx96m", "-XX:+AlwaysPreTouch"),
+                outputFile, EventFloodChild.class, String.valueOf(FLOOD_MS));
+        if (!child.waitFor(ChildJvm.TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
+            child.destroyForcibly().waitFor();
         }
-        for (Thread thread : threads) {
-            thread.join();
-        }
-        long after = statusKb("VmRSS");
-        long growthKb = after - before;
-        System.out.println("flood: " + reports.get() + " reports, " + Host.callCount("f4887c4")
-                + " deliveries, RSS " + before + " -> " + after + " kB, peak " + statusKb("VmHWM") + " kB");
+        String output = new String(Files.readAllBytes(outputFile), StandardCharsets.UTF_8);
+        System.out.println(output);
+        assertEquals(output, 0, child.exitValue());
+        assertFalse(output, ChildJvm.JNI_WARNING.matcher(output).find());
+        assertTrue(output, output.contains("DELIVERED_AFTER=true"));
 
         int dropLines = RiskLog.count('W', "report queue full");
         assertTrue("drops logged", dropLines >= 1);
         assertTrue(dropLines + " drop lines in " + FLOOD_MS + " ms", dropLines <= FLOOD_MS / 1000 + 1);
         if (!sanitized()) {
+            long growthKb = figure(output, "RSS_GROWTH_KB");
             assertTrue("RSS grew by " + growthKb + " kB", growthKb < MAX_GROWTH_KB);
         }
-
-        // What is left in the queue goes out, then a new event follows it.
-        d.e513ceb(2, 99, "after the flood");
-        long wait = System.currentTimeMillis() + 60000;
-        boolean delivered = false;
-        while (!delivered && System.currentTimeMillis() < wait) {
-            for (Host.Call call : Host.calls("f4887c4")) {
-                delivered |= (Integer) call.arg(1) == 2 && (Integer) call.arg(2) == 99;
-            }
-            Thread.sleep(20);
-        }
-        assertTrue("the event after the flood was delivered", delivered);
     }
 }

@@ -10,6 +10,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import java.util.Random;
 import java.util.concurrent.TimeUnit;
@@ -53,27 +54,6 @@ public class TokenKillTest {
         return all;
     }
 
-    /** Starts TokenRefreshChild as ChildJvm would, but hands back the process to be killed. */
-    private static Process startRefresher(String baseUrl, Path output) throws IOException {
-        List<String> command = new ArrayList<>();
-        command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
-        command.add("-Xcheck:jni");
-        for (String name : System.getProperties().stringPropertyNames()) {
-            if (name.startsWith("risk.")) {
-                command.add("-D" + name + "=" + System.getProperty(name));
-            }
-        }
-        command.add("-cp");
-        command.add(System.getProperty("java.class.path"));
-        command.add(TokenRefreshChild.class.getName());
-        command.add(baseUrl);
-        command.add(APP);
-        Process process = new ProcessBuilder(command).redirectErrorStream(true)
-                .redirectOutput(output.toFile()).start();
-        process.getOutputStream().close();
-        return process;
-    }
-
     private static int tokensPrinted(Path output) throws IOException {
         String text = new String(Files.readAllBytes(output), StandardCharsets.UTF_8);
         return text.split("TOKEN=", -1).length - 1;
@@ -106,7 +86,8 @@ public class TokenKillTest {
         try (TokenServer server = TokenServer.start()) {
             while (kills < MAX_KILLS && (kills < MIN_KILLS || System.currentTimeMillis() - start < TIME_BUDGET_MS)) {
                 Path output = Files.createTempFile(Paths.get(System.getProperty("risk.work.dir")), "refresher", ".txt");
-                Process refresher = startRefresher(server.baseUrl(), output);
+                Process refresher = JvmProcess.start(Collections.emptyList(), output, TokenRefreshChild.class,
+                        server.baseUrl(), APP);
                 try {
                     // Under way once it has refreshed; then killed at a random moment of a refresh.
                     long deadline = System.currentTimeMillis() + 60000;
