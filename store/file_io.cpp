@@ -127,7 +127,7 @@ void removeFile(const std::string& path) {
 
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 // Makes a rename in `directory` survive a power loss.

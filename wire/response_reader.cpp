@@ -41,8 +41,8 @@ TokenResponse readTokenResponse(const ByteString& response) {
   auto reply = unpack<TokenReply>(envelope->payload.data, envelope->payload.len,
                                   kTokenReplyLimits, token_reply__unpack);
   if (!reply) return failure(kResponseNotAMessage);
-  // The token is the reply's last use of the envelope: freed first, so that at most two copies
-  // of a large token are held at once.
+  // The envelope is done with once its payload is unpacked: freed before the token is copied,
+  // so that at most two copies of a large token are held at once.
   envelope.reset();
   // protobuf-c ends a string at its first NUL: "" and "\0..." both read as the empty token.
   if (reply->token == nullptr || reply->token[0] == '\0') return failure(kTokenEmpty);
