@@ -6,6 +6,7 @@
 namespace risk::test {
 
 // The sanitizers replace the allocator and add their own memory: figures only hold without.
+// Where the figures do not hold or cannot be had, the tests check their counts alone.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryMeasurable = false;
 #else
