@@ -24,6 +24,7 @@ namespace risk::testing {
 namespace {
 
 constexpr int kNames = 16;
+constexpr int kCopies = 6;  // as the writer's dump reports them: the vote, two files, A, B, C
 // Kills go on for the time budget, but at least kMinKills of them unless the hard limit passes
 // first (emulated and sanitizer builds are many times slower).
 constexpr int kMinKills = 20;
@@ -108,8 +109,10 @@ class DurabilityTest : public StoreFixture {
     bool valueIntact = true;  // the value is the whole text of its round
   };
 
+  // -1 for none; -2, which no round has, for a text of no round.
   static long roundOfValue(const std::string& text) {
     if (text == "-") return -1;
+    if (text.compare(0, std::strlen("round"), "round") != 0) return -2;
     return std::atol(text.c_str() + std::strlen("round"));
   }
 
@@ -190,7 +193,9 @@ TEST_F(DurabilityTest, KilledWriterLosesNoAcknowledgedPair) {
     ++nextRound;  // the next writer starts after the round that was cut short
 
     expectWholeStoreFiles();
-    for (const CopyPair& pair : dumpInNewProcess()) {
+    const std::vector<CopyPair> pairs = dumpInNewProcess();
+    ASSERT_EQ(pairs.size(), static_cast<size_t>(kNames) * kCopies);
+    for (const CopyPair& pair : pairs) {
       SCOPED_TRACE("after kill " + std::to_string(kills) + ", " + pair.name + " in " + pair.copy);
       std::set<long> allowed = cutShortSince[pair.name];
       const auto ack = acknowledgedRound.find(pair.name);

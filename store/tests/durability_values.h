@@ -16,7 +16,4 @@ inline std::string durabilityValue(long round) {
 }
 inline std::string durabilityTime(long round) { return std::to_string(1000000000 + round); }
 
-// The copies the writer's dump reports, each on its own: the vote, the two files, A, B and C.
-constexpr const char* kDurabilityCopies[] = {"vote", "file0", "file1", "A", "B", "C"};
-
 }  // namespace risk::testing
