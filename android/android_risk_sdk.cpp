@@ -34,6 +34,10 @@ std::string AndroidRiskSdk::loadValue(const std::string& name) { return store_.g
 
 void AndroidRiskSdk::saveValue(const std::string& name, const std::string& value) { store_.putEntry(name, value); }
 
+void AndroidRiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
+  store_.putEntries(values);
+}
+
 std::unique_ptr<PostReply> AndroidRiskSdk::postRequest(const std::string& url, const ByteString& body) {
   return hostBridge().post(url, body);
 }

@@ -3,6 +3,8 @@
 // live in the local store, and its initialisation starts the report queue and the checks.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/risk_sdk.h"
 #include "store/local_store.h"
@@ -20,6 +22,7 @@ class AndroidRiskSdk : public RiskSdk {
   std::unique_ptr<EventList> createEventList() override;
   std::string loadValue(const std::string& name) override;
   void saveValue(const std::string& name, const std::string& value) override;
+  void saveValues(const std::vector<std::pair<std::string, std::string>>& values) override;
   std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body) override;
 
   // Once the runtime context is recorded (once per process): the event consumer, the report

@@ -11,6 +11,7 @@ constexpr int32_t kReplyNotUnpacked = -1003;    // the deciphered body is not a 
 constexpr int32_t kResponseEmpty = -1004;       // the container holds an empty response
 constexpr int32_t kResponseNotAMessage = -1005; // the envelope or token reply does not unpack
 constexpr int32_t kResponseRejected = -1006;    // bad status, wrong type or empty payload
+constexpr int32_t kTokenEmpty = -1007;          // the token reply's token is empty
 constexpr int32_t kResponseStatus10006 = -1008; // the server answered status -10006
 
 struct FailureCode {
@@ -19,7 +20,7 @@ struct FailureCode {
   const char* text;  // what it means, for logs, guides and tools
 };
 
-// Every code from -1001 to -1008 in order; an unused one says so.
+// Every code from -1001 to -1008 in order.
 inline constexpr FailureCode kFailureCodes[] = {
     {kNoReply, "kNoReply", "no reply from the host's HTTP call"},
     {kReplyNotDeciphered, "kReplyNotDeciphered", "the reply does not decipher"},
@@ -27,7 +28,7 @@ inline constexpr FailureCode kFailureCodes[] = {
     {kResponseEmpty, "kResponseEmpty", "the container holds an empty response"},
     {kResponseNotAMessage, "kResponseNotAMessage", "the response envelope or token reply does not unpack"},
     {kResponseRejected, "kResponseRejected", "the response has a bad status, a wrong type or an empty payload"},
-    {-1007, "", "unused"},
+    {kTokenEmpty, "kTokenEmpty", "the token reply carries an empty token"},
     {kResponseStatus10006, "kResponseStatus10006", "the server answered status -10006"},
 };
 

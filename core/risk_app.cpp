@@ -26,6 +26,13 @@ void RiskApp::setAppValue(const std::string& name, const std::string& value) {
   sdk_->saveValue(appKey_ + ":" + name, value);
 }
 
+void RiskApp::setAppValues(const std::vector<std::pair<std::string, std::string>>& values) {
+  std::vector<std::pair<std::string, std::string>> named;
+  named.reserve(values.size());
+  for (const auto& [name, value] : values) named.emplace_back(appKey_ + ":" + name, value);
+  sdk_->saveValues(named);
+}
+
 void RiskApp::setOptions(StringMap options) {
   std::lock_guard<std::mutex> lock(optionsMutex_);
   options_.swap(options);

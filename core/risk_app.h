@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/json.h"
 #include "common/types.h"
@@ -33,6 +35,8 @@ class RiskApp {
   // Stored values of this app: the SDK's, under the app key and ":".
   virtual std::string getAppValue(const std::string& name);
   virtual void setAppValue(const std::string& name, const std::string& value);
+  // Several values as one change of the store, in the order given.
+  virtual void setAppValues(const std::vector<std::pair<std::string, std::string>>& values);
 
   const std::string& appKey() const { return appKey_; }
   RiskSdk& sdk() const { return *sdk_; }

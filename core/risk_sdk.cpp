@@ -61,6 +61,10 @@ std::string RiskSdk::loadValue(const std::string&) { return std::string(); }
 
 void RiskSdk::saveValue(const std::string&, const std::string&) {}
 
+void RiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values) saveValue(name, value);
+}
+
 std::unique_ptr<PostReply> RiskSdk::postRequest(const std::string&, const ByteString&) { return nullptr; }
 
 RiskApp* RiskSdk::findApp(const std::string& appKey) {

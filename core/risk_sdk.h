@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/types.h"
 #include "core/action_registry.h"
@@ -38,6 +40,8 @@ class RiskSdk : public EventListener {
   virtual void setValue(const std::string& name, const std::string& value);
   virtual std::string loadValue(const std::string& name);
   virtual void saveValue(const std::string& name, const std::string& value);
+  // Several values as one change, in the order given; the base saves them one by one.
+  virtual void saveValues(const std::vector<std::pair<std::string, std::string>>& values);
   // One HTTP exchange through the host; null without a reply.
   virtual std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body);
 

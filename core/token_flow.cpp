@@ -131,8 +131,10 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   }
   int64_t receivedAt = wallClockMs();
   if (!reply.installationId.empty()) app.sdk().setValue(kInstallationIdName, reply.installationId);
-  app.setAppValue(kStoredTokenTimeName, std::to_string(receivedAt));
-  app.setAppValue(kStoredTokenName, reply.token);
+  // The token before its time, both in one write per store file: a write cut short leaves the
+  // old pair, the new pair or the new token with the old time (which expires sooner), never the
+  // old token with a fresh time.
+  app.setAppValues({{kStoredTokenName, reply.token}, {kStoredTokenTimeName, std::to_string(receivedAt)}});
   TokenRecord received;
   received.kind = TokenKind::Server;
   received.token = std::move(reply.token);

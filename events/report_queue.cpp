@@ -1,5 +1,6 @@
 #include "events/report_queue.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "events/event_list.h"
 #include "events/risk_event.h"
+#include "platform/log.h"
 
 namespace risk {
 
@@ -19,11 +21,21 @@ struct ReportQueue::Node {
   uint8_t code;
 
   char* text() { return reinterpret_cast<char*>(this + 1); }
+  const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+  bool sameEventAs(const Node& other) const {
+    return type == other.type && code == other.code && std::strcmp(text(), other.text()) == 0;
+  }
 };
 
 namespace {
 
 constexpr size_t kFormatBufferSize = 1024;
+constexpr int64_t kDropLogIntervalMs = 1000;
+
+int64_t steadyMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 ReportQueue& processQueue() {
   // Never destroyed: its dispatch thread runs until the process ends.
@@ -80,26 +92,78 @@ bool ReportQueue::enqueue(uint32_t type, uint32_t code, const char* text) {
   node->code = static_cast<uint8_t>(code);
   std::memcpy(node->text(), text, length + 1);
   bool wasEmpty = false;
+  Node* dropped = nullptr;
+  bool logDrops = false;
+  uint64_t droppedSoFar = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    wasEmpty = head_ == nullptr;
-    node->next = head_;
-    head_ = node;
+    Node* oldest = nullptr;
+    Node* beforeOldest = nullptr;
+    if (findQueuedLocked(*node, oldest, beforeOldest) != nullptr) {
+      ++counts_.merged;
+      dropped = node;  // the queued one stands for it
+    } else {
+      if (counts_.length == kReportQueueCapacity) {
+        dropped = oldest;
+        (beforeOldest != nullptr ? beforeOldest->next : head_) = nullptr;
+        --counts_.length;
+        droppedSoFar = ++counts_.dropped;
+        logDrops = dropLogDueLocked();
+      }
+      wasEmpty = head_ == nullptr;
+      node->next = head_;
+      head_ = node;
+      ++counts_.length;
+      if (counts_.length > counts_.peakLength) counts_.peakLength = counts_.length;
+    }
   }
+  std::free(dropped);
   if (wasEmpty) nodesReady_.notify_all();
+  if (logDrops) {
+    LOGW("report queue full, %llu events dropped", static_cast<unsigned long long>(droppedSoFar));
+  }
   return true;
+}
+
+ReportQueue::Node* ReportQueue::findQueuedLocked(const Node& wanted, Node*& oldest,
+                                                 Node*& beforeOldest) {
+  for (Node* node = head_; node != nullptr; node = node->next) {
+    if (node->sameEventAs(wanted)) return node;
+    beforeOldest = oldest;
+    oldest = node;
+  }
+  return nullptr;
+}
+
+bool ReportQueue::dropLogDueLocked() {
+  const int64_t now = steadyMillis();
+  if (lastDropLogMs_ != INT64_MIN && now - lastDropLogMs_ < kDropLogIntervalMs) return false;
+  lastDropLogMs_ = now;
+  return true;
+}
+
+ReportQueue::Counts ReportQueue::counts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counts_;
 }
 
 void ReportQueue::dispatchLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     nodesReady_.wait(lock, [this] { return head_ != nullptr || stopping_; });
+    // The whole backlog at once, newest first: one lock per backlog rather than per event, so
+    // that reporters flooding the queue do not starve this thread of its lock.
     Node* node = head_;
     if (node == nullptr) return;  // stopping with nothing left
-    head_ = node->next;
+    head_ = nullptr;
+    counts_.length = 0;
     lock.unlock();
-    consume(node->type, node->code, node->text());
-    std::free(node);
+    while (node != nullptr) {
+      Node* next = node->next;
+      consume(node->type, node->code, node->text());
+      std::free(node);
+      node = next;
+    }
     lock.lock();
   }
 }

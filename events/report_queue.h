@@ -3,8 +3,16 @@
 // Events travel through a process-wide queue to its dispatch thread, which hands them to the
 // event consumer (the SDK's event list). Nodes are pushed and taken at the head, so a backlog
 // arrives newest first, and a queued code keeps only its low 8 bits.
+//
+// The queue is bounded, since reporters (the host, the environment checks on any thread) can
+// outrun the dispatch thread, which attaches to the VM for every delivery. A repeat of an
+// event still queued (same type, code and text) is merged into it, as the list would merge
+// it. A new event that finds the queue full pushes out the oldest queued one, as the list's
+// ring does. A full queue never makes a reporter wait for the list. The dispatch thread takes
+// the whole backlog at once, so at most twice the capacity is held: queued and in delivery.
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -12,6 +20,11 @@
 namespace risk {
 
 class EventList;
+
+// The list keeps 100 distinct events and repeats merge, here and there: a backlog of 100
+// distinct events is already all that the list can keep, and an older one past them would
+// only push one of them out of the list again.
+constexpr size_t kReportQueueCapacity = 100;
 
 void reportEvent(uint32_t type, uint32_t code, const char* text);
 // Formats the text into a 1024-byte buffer (longer output is cut) and reports it.
@@ -38,14 +51,27 @@ class ReportQueue {
   void clearConsumer(EventList* events);
   // Starts the dispatch thread; false when it could not be started (the queue stays absent).
   bool start();
-  // Queues the event; without a queue the consumer takes it on this thread; without
-  // either it is dropped.
+  // Queues the event; without a queue, or when no node can be allocated, the consumer takes
+  // it on this thread; without either it is dropped.
   void report(uint32_t type, uint32_t code, const char* text);
+
+  struct Counts {
+    size_t length = 0;      // events queued now, not yet taken for delivery
+    size_t peakLength = 0;  // the most ever queued at once
+    uint64_t merged = 0;    // repeats merged into a queued event
+    uint64_t dropped = 0;   // queued events pushed out by newer ones
+  };
+  Counts counts();
 
  private:
   struct Node;
 
   bool enqueue(uint32_t type, uint32_t code, const char* text);
+  // The queued event equal to the one given; else null, with `oldest` and `beforeOldest` set
+  // (null when the queue holds fewer). Caller holds mutex_.
+  Node* findQueuedLocked(const Node& wanted, Node*& oldest, Node*& beforeOldest);
+  // True at most once a second.
+  bool dropLogDueLocked();
   void dispatchLoop();
   void consume(uint32_t type, uint32_t code, const char* text);
 
@@ -55,6 +81,8 @@ class ReportQueue {
   std::mutex mutex_;
   std::condition_variable nodesReady_;
   Node* head_ = nullptr;
+  Counts counts_;
+  int64_t lastDropLogMs_ = INT64_MIN;
   bool stopping_ = false;
   std::thread dispatcher_;
 };

@@ -20,7 +20,19 @@
 namespace risk {
 namespace {
 
-bool writeAll(int fd, const ByteString& content) {
+std::atomic<FileStepObserver*> stepObserver{nullptr};
+
+// False when a test's power loss stops the change.
+bool allowed(FileStep::Kind kind, const std::string& path, const std::string* newPath = nullptr,
+             const ByteString* content = nullptr) {
+  FileStepObserver* observer = stepObserver.load(std::memory_order_acquire);
+  return observer == nullptr || observer->beforeStep(FileStep{kind, path, newPath, content});
+}
+
+// Each change is shown to the observer in the function that makes it, so that removing a
+// change from the layer also removes it from what a power-loss test sees.
+bool writeAll(int fd, const std::string& path, const ByteString& content) {
+  if (!allowed(FileStep::kWrite, path, nullptr, &content)) return false;
   size_t written = 0;
   while (written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -31,7 +43,8 @@ bool writeAll(int fd, const ByteString& content) {
   return true;
 }
 
-bool syncFile(int fd) {
+bool syncFile(int fd, const std::string& path, FileStep::Kind kind = FileStep::kSync) {
+  if (!allowed(kind, path)) return false;
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
   }
@@ -97,17 +110,37 @@ std::string temporaryLetters() {
 int createTemporaryFile(const std::string& path, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = path + "-" + temporaryLetters();
+    if (!allowed(FileStep::kCreate, name)) return -1;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
+bool renameFile(const std::string& from, const std::string& to) {
+  return allowed(FileStep::kRename, from, &to) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void removeFile(const std::string& path) {
+  if (allowed(FileStep::kRemove, path)) ::unlink(path.c_str());
+}
+
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// Makes a rename in `directory` survive a power loss.
+bool syncDirectory(const std::string& directory) {
+  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.valid() && syncFile(fd.get(), directory, FileStep::kSyncDirectory);
+}
+
 // Removes the temporary files of `path` ("<path>-" and six letters or digits) last modified
 // `minimumAgeSeconds` or more ago: a writer killed before its rename leaves one behind.
 void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSeconds) {
+  const std::string directory = directoryOf(path);
   const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   DirectoryHandle handle(directory);
   if (handle.get() == nullptr) return;
@@ -118,7 +151,8 @@ void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSecond
     const std::string candidate = directory + name;
     struct stat status {};
     if (::lstat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (now - static_cast<int64_t>(status.st_mtime) >= minimumAgeSeconds) ::unlink(candidate.c_str());
+    if (now - static_cast<int64_t>(status.st_mtime) < minimumAgeSeconds) continue;
+    removeFile(candidate);
   }
 }
 
@@ -126,8 +160,11 @@ void removeStaleTemporaryFiles(const std::string& path, int64_t minimumAgeSecond
 
 ByteString readFileBounded(const std::string& path, size_t limit) {
   ByteString content;
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, with the store's lock held.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return content;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return content;
   char chunk[1024];
   while (content.size() < limit) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -152,12 +189,17 @@ bool replaceFileAtomically(const std::string& path, const ByteString& content) {
   std::string temporaryName;
   UniqueFd fd(createTemporaryFile(path, temporaryName));
   if (!fd.valid()) return false;
-  const bool complete = writeAll(fd.get(), content) && syncFile(fd.get()) && fd.close();
-  if (!complete || ::rename(temporaryName.c_str(), path.c_str()) != 0) {
-    ::unlink(temporaryName.c_str());
+  const bool complete = writeAll(fd.get(), temporaryName, content) &&
+                        syncFile(fd.get(), temporaryName) && fd.close();
+  if (!complete || !renameFile(temporaryName, path)) {
+    removeFile(temporaryName);
     return false;
   }
-  return true;
+  return syncDirectory(directoryOf(path));
+}
+
+void observeFileStepsForTesting(FileStepObserver* observer) {
+  stepObserver.store(observer, std::memory_order_release);
 }
 
 }  // namespace risk

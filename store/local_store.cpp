@@ -85,12 +85,21 @@ std::string LocalStore::getEntry(const std::string& name) {
 }
 
 void LocalStore::putEntry(const std::string& name, const std::string& value) {
+  putEntries({{name, value}});
+}
+
+void LocalStore::putEntries(const Entries& entries) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string& key = cacheKeyLocked(name);
-  if (const auto hit = cache_.find(key); hit != cache_.end() && hit->second == value) return;
-  cache_[key] = value;
-  writeFilesLocked(packageName_, name, value);
-  writeHostStoresLocked(packageName_, name, value);
+  Entries changed;
+  for (const auto& [name, value] : entries) {
+    const std::string& key = cacheKeyLocked(name);
+    if (const auto hit = cache_.find(key); hit != cache_.end() && hit->second == value) continue;
+    cache_[key] = value;
+    changed.emplace_back(name, value);
+  }
+  if (changed.empty()) return;
+  writeFilesLocked(packageName_, changed);
+  writeHostStoresLocked(packageName_, changed);
 }
 
 // Package name, "-", entry name.
@@ -117,27 +126,27 @@ std::vector<std::string> LocalStore::candidatesLocked(const std::string& package
   return candidates;
 }
 
-void LocalStore::writeFilesLocked(const std::string& packageName, const std::string& name,
-                                  const std::string& value) {
+void LocalStore::writeFilesLocked(const std::string& packageName, const Entries& entries) {
   for (const auto& file : files_) {
     if (file.kind != kStoreFileInBaseDirectory) continue;
     const std::string directory = baseDirectory();
     if (directory.empty()) continue;
     json::Value document = loadStoreDocument(directory, file);
-    setEntry(document, packageName, name, value);
+    for (const auto& [name, value] : entries) setEntry(document, packageName, name, value);
     saveStoreDocument(directory, file, document);
   }
 }
 
-void LocalStore::writeHostStoresLocked(const std::string& packageName, const std::string& name,
-                                       const std::string& value) {
+void LocalStore::writeHostStoresLocked(const std::string& packageName, const Entries& entries) {
   HostBridge& host = hostBridge();
   for (const HostStore store : kWriteOrder) {
-    const std::string encodedName = encodeHostEntryName(store, packageName, name);
-    if (value.empty()) {
-      host.storeRemove(store, encodedName);
-    } else {
-      host.storeWrite(store, encodedName, encodeHostValue(store, value));
+    for (const auto& [name, value] : entries) {
+      const std::string encodedName = encodeHostEntryName(store, packageName, name);
+      if (value.empty()) {
+        host.storeRemove(store, encodedName);
+      } else {
+        host.storeWrite(store, encodedName, encodeHostValue(store, value));
+      }
     }
   }
 }

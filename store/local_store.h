@@ -3,6 +3,7 @@
 // `baseDirectory` and host stores A, B and C. A read takes the value most copies hold.
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/types.h"
@@ -23,6 +24,10 @@ class LocalStore {
   // Writes the value to every copy; the empty value removes the name. A null name does nothing.
   void putEntry(const char* name, const std::string& value);
   void putEntry(const std::string& name, const std::string& value);
+  // Writes several values as one change: each file is replaced once with all of them, so it
+  // holds all the old values or all the new ones; each host store then gets them one by one,
+  // in the order given. Values the cache already holds are left out.
+  void putEntries(const std::vector<std::pair<std::string, std::string>>& entries);
 
   const std::vector<StoreFile>& files() const { return files_; }
 
@@ -30,10 +35,9 @@ class LocalStore {
   const std::string& cacheKeyLocked(const std::string& name);
   std::vector<std::string> candidatesLocked(const std::string& packageName,
                                             const std::string& name);
-  void writeFilesLocked(const std::string& packageName, const std::string& name,
-                        const std::string& value);
-  void writeHostStoresLocked(const std::string& packageName, const std::string& name,
-                             const std::string& value);
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  void writeFilesLocked(const std::string& packageName, const Entries& entries);
+  void writeHostStoresLocked(const std::string& packageName, const Entries& entries);
 
   std::vector<StoreFile> files_;
   StringMap cache_;  // package name "-" entry name -> last value read or written

@@ -42,13 +42,13 @@ class LogRecorder {
     for (const auto& line : state().lines) found += line.first == priority && line.second == message ? 1 : 0;
     return found;
   }
-  static bool containsPrefix(const std::string& prefix) {
+  static int countStartingWith(const std::string& prefix) {
     std::lock_guard<std::mutex> lock(state().mutex);
-    for (const auto& line : state().lines) {
-      if (line.second.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
+    int found = 0;
+    for (const auto& line : state().lines) found += line.second.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return found;
   }
+  static bool containsPrefix(const std::string& prefix) { return countStartingWith(prefix) > 0; }
 
  private:
   struct State {

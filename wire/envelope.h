@@ -5,6 +5,7 @@
 
 #include "common/failure_codes.h"
 #include "common/types.h"
+#include "wire/message_scan.h"
 
 namespace risk {
 
@@ -28,8 +29,16 @@ ByteString packKeyValueSet(const StringMap& data);
 // The packed RequestEnvelope (type 1002) carrying `data` under `header`: the request payload.
 ByteString buildRequestEnvelope(const StringMap& data, const RequestHeaderFields& header);
 
-// A response read: code 0 with the token (and the installation identifier when the reply
-// carries a non-empty one), or one of the failure codes -1005, -1006, -1008 with empty texts.
+// A real reply holds each of its fields once: three in the envelope, two in the token reply.
+// The bounds leave room for fields a later server may add, and refuse (-1005) a reply flooded
+// with fields before protobuf-c sees it: protobuf-c keeps a record of every field it reads and
+// a copy of every unknown one, so a 32 MiB reply of two-byte fields cost it some 1.4 GB.
+// Within them, reading a reply holds at most about twice its size.
+constexpr FieldLimits kResponseEnvelopeLimits{3, 16, 8};
+constexpr FieldLimits kTokenReplyLimits{2, 16, 8};
+
+// A response read: code 0 with a non-empty token (and the installation identifier when the
+// reply carries a non-empty one), or one of the failure codes -1005 to -1008 with empty texts.
 struct TokenResponse {
   int32_t code = 0;
   std::string token;

@@ -46,16 +46,27 @@ bool skipField(const uint8_t* data, size_t size, size_t& offset, uint32_t wireTy
 
 }  // namespace
 
-bool isWellFormedMessage(const uint8_t* data, size_t size) {
-  if (size > 0 && data == nullptr) return false;
+MessageScan scanMessage(const uint8_t* data, size_t size, const FieldLimits& limits) {
+  MessageScan scan;
+  if (size > 0 && data == nullptr) return scan;
   size_t offset = 0;
   while (offset < size) {
     uint64_t tag = 0;
-    if (!readVarint(data, size, offset, kMaxTagBytes, tag)) return false;
-    if (tag > UINT32_MAX || (tag >> 3) == 0) return false;
-    if (!skipField(data, size, offset, static_cast<uint32_t>(tag & 7))) return false;
+    if (!readVarint(data, size, offset, kMaxTagBytes, tag)) return scan;
+    if (tag > UINT32_MAX || (tag >> 3) == 0) return scan;
+    if (++scan.fields > limits.maxFields) return scan;
+    if ((tag >> 3) > limits.highestKnownField && ++scan.unknownFields > limits.maxUnknownFields) {
+      return scan;
+    }
+    if (!skipField(data, size, offset, static_cast<uint32_t>(tag & 7))) return scan;
   }
-  return true;
+  scan.accepted = true;
+  return scan;
+}
+
+bool isWellFormedMessage(const uint8_t* data, size_t size) {
+  constexpr FieldLimits kUnlimited{UINT32_MAX, SIZE_MAX, SIZE_MAX};
+  return scanMessage(data, size, kUnlimited).accepted;
 }
 
 }  // namespace risk

@@ -17,8 +17,9 @@ TokenResponse failure(int32_t code) {
 }
 
 template <typename Message, typename UnpackFn>
-Unpacked<Message> unpack(const uint8_t* data, size_t size, UnpackFn unpackFn) {
-  if (!isWellFormedMessage(data, size)) return nullptr;
+Unpacked<Message> unpack(const uint8_t* data, size_t size, const FieldLimits& limits,
+                         UnpackFn unpackFn) {
+  if (!scanMessage(data, size, limits).accepted) return nullptr;
   return Unpacked<Message>(unpackFn(nullptr, size, data));
 }
 
@@ -26,7 +27,8 @@ Unpacked<Message> unpack(const uint8_t* data, size_t size, UnpackFn unpackFn) {
 
 TokenResponse readTokenResponse(const ByteString& response) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
-  auto envelope = unpack<ResponseEnvelope>(bytes, response.size(), response_envelope__unpack);
+  auto envelope = unpack<ResponseEnvelope>(bytes, response.size(), kResponseEnvelopeLimits,
+                                           response_envelope__unpack);
   if (!envelope) return failure(kResponseNotAMessage);
   const int32_t status = enumFieldValue(envelope->status);
   if (status == kServerStatus10006) return failure(kResponseStatus10006);
@@ -37,10 +39,15 @@ TokenResponse readTokenResponse(const ByteString& response) {
   }
 
   auto reply = unpack<TokenReply>(envelope->payload.data, envelope->payload.len,
-                                  token_reply__unpack);
+                                  kTokenReplyLimits, token_reply__unpack);
   if (!reply) return failure(kResponseNotAMessage);
+  // The envelope is done with once its payload is unpacked: freed before the token is copied,
+  // so that at most two copies of a large token are held at once.
+  envelope.reset();
+  // protobuf-c ends a string at its first NUL: "" and "\0..." both read as the empty token.
+  if (reply->token == nullptr || reply->token[0] == '\0') return failure(kTokenEmpty);
   TokenResponse result;
-  result.token = reply->token != nullptr ? reply->token : "";
+  result.token = reply->token;
   if (reply->installation_id != nullptr) result.installationId = reply->installation_id;
   return result;
 }

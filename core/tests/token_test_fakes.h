@@ -149,6 +149,9 @@ class FakeApp : public RiskApp {
     std::lock_guard<std::mutex> lock(mutex_);
     values_[name] = value;
   }
+  void setAppValues(const std::vector<std::pair<std::string, std::string>>& values) override {
+    for (const auto& [name, value] : values) setAppValue(name, value);
+  }
 
  private:
   std::mutex mutex_;

@@ -50,6 +50,7 @@ TEST(EventStressTest, ConcurrentReportsMergeExactly) {
   std::atomic<int> faults{0};
   std::vector<std::thread> readers;
   for (int i = 0; i < 3; ++i) readers.emplace_back(readUntilDone, std::ref(list), std::cref(done), std::ref(faults));
+  ReportQueue::Counts queued;
   {
     ReportQueue queue;
     queue.setConsumer(&list);
@@ -69,6 +70,7 @@ TEST(EventStressTest, ConcurrentReportsMergeExactly) {
       });
     }
     for (std::thread& reporter : reporters) reporter.join();
+    queued = queue.counts();
   }  // every queued event is consumed before the queue stops
   done.store(true);
   for (std::thread& reader : readers) reader.join();
@@ -76,7 +78,11 @@ TEST(EventStressTest, ConcurrentReportsMergeExactly) {
   constexpr int kDistinct = kReporters * kCodesPerThread + kReporters;
   constexpr int kReports = kReporters * kReportsPerThread;
   EXPECT_EQ(list.stateText(), std::to_string(kDistinct));
-  EXPECT_EQ(test::LogRecorder::count("event exist"), static_cast<size_t>(kReports - kDistinct));
+  // A repeat merges in the queue while its event waits there, else in the list; as many
+  // distinct events as these all fit the queue, so none is dropped.
+  EXPECT_EQ(queued.dropped, 0u);
+  EXPECT_EQ(test::LogRecorder::count("event exist") + queued.merged,
+            static_cast<size_t>(kReports - kDistinct));
 
   json::Value history;
   ASSERT_TRUE(json::parse(list.historyJson(), history));

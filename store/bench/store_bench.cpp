@@ -85,6 +85,31 @@ void BM_Put(benchmark::State& state) {
 }
 BENCHMARK(BM_Put)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
 
+// The token and its time as the token flow stored them before (one write each) and now (one
+// write of both).
+void BM_PutPairOneByOne(benchmark::State& state) {
+  BenchSite site(4);
+  LocalStore store;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    store.putEntry("token", "T" + std::to_string(round));
+    store.putEntry("time", std::to_string(round));
+  }
+}
+BENCHMARK(BM_PutPairOneByOne)->Unit(benchmark::kMicrosecond);
+
+void BM_PutPairAtOnce(benchmark::State& state) {
+  BenchSite site(4);
+  LocalStore store;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    store.putEntries({{"token", "T" + std::to_string(round)}, {"time", std::to_string(round)}});
+  }
+}
+BENCHMARK(BM_PutPairAtOnce)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace risk
 

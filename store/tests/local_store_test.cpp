@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "crypto/digest.h"
+#include "store/file_io.h"
 #include "store/tests/store_fixture.h"
 
 namespace risk::testing {
@@ -269,6 +270,62 @@ TEST_F(LocalStoreTest, LeavesNoTemporaryFiles) {
     }
     EXPECT_EQ(files, 1) << folder;
   }
+}
+
+// Counts the file replacements the store makes.
+class RenameCounter : public FileStepObserver {
+ public:
+  RenameCounter() { observeFileStepsForTesting(this); }
+  ~RenameCounter() override { observeFileStepsForTesting(nullptr); }
+  bool beforeStep(const FileStep& step) override {
+    renames += step.kind == FileStep::kRename ? 1 : 0;
+    return true;
+  }
+  int renames = 0;
+};
+
+// The host stores with the decoded name of every write, in order.
+class NamingHostBridge : public FakeHostBridge {
+ public:
+  explicit NamingHostBridge(std::string packageName) : packageName_(std::move(packageName)) {}
+  void storeWrite(HostStore store, const std::string& name, const std::string& value) override {
+    const char letter = "ABC"[static_cast<size_t>(store)];
+    writes.push_back(std::string(1, letter) + " " + decodedName(store, name));
+    FakeHostBridge::storeWrite(store, name, value);
+  }
+  std::string decodedName(HostStore store, const std::string& encoded) const {
+    for (const char* name : {"token", "time"}) {
+      if (encodeHostEntryName(store, packageName_, name) == encoded) return name;
+    }
+    return "?";
+  }
+  std::vector<std::string> writes;
+
+ private:
+  std::string packageName_;
+};
+
+TEST_F(LocalStoreTest, SeveralEntriesReplaceEachFileOnceAndReachEachHostStoreInOrder) {
+  NamingHostBridge host(kPackage);
+  installHostBridge(&host);
+  LocalStore store;
+  RenameCounter counter;
+  store.putEntries({{"token", "t-1"}, {"time", "1000"}});
+  EXPECT_EQ(counter.renames, 2) << "one replacement per file";
+  for (size_t file = 0; file < 2; ++file) {
+    EXPECT_EQ(document(file), (json::Value{{kPackage, {{"token", "t-1"}, {"time", "1000"}}}}));
+  }
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"C token", "C time", "A token", "A time",
+                                                   "B token", "B time"}));
+
+  // A value the cache holds is left out; with nothing left, nothing is written.
+  host.writes.clear();
+  store.putEntries({{"token", "t-1"}, {"time", "2000"}});
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"C time", "A time", "B time"}));
+  store.putEntries({{"token", "t-1"}, {"time", "2000"}});
+  EXPECT_EQ(counter.renames, 4);
+  EXPECT_EQ(LocalStore().getEntry("time"), "2000");
+  installHostBridge(&host_);
 }
 
 TEST(VoteTest, EmptyCandidatesDoNotCount) {

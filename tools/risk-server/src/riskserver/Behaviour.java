@@ -6,7 +6,8 @@ import java.util.Map;
 /** How the server answers one exchange; tests queue misbehaviours for the next requests. */
 final class Behaviour {
   enum Mode {
-    OK, DELAY, STATUS, TYPE_1001, EMPTY_PAYLOAD, GARBAGE, TRUNCATED, CLOSE, BAD_SIGN, HTTP_ERROR
+    OK, DELAY, STATUS, TYPE_1001, EMPTY_PAYLOAD, EMPTY_TOKEN, NUL_TOKEN, GARBAGE, TRUNCATED, CLOSE, BAD_SIGN,
+    HTTP_ERROR
   }
 
   final Mode mode;

@@ -94,7 +94,10 @@ final class TokenExchange {
 
   // The response envelope, bent the way the behaviour asks.
   private static byte[] tokenResponse(Behaviour behaviour, Map<String, Object> record) {
-    TokenReply.Builder reply = TokenReply.newBuilder().setToken(freshToken());
+    String token = freshToken();
+    if (behaviour.mode == Behaviour.Mode.EMPTY_TOKEN) token = "";
+    if (behaviour.mode == Behaviour.Mode.NUL_TOKEN) token = "\0" + token;
+    TokenReply.Builder reply = TokenReply.newBuilder().setToken(token);
     if (behaviour.installId != null) reply.setInstallationId(behaviour.installId);
     ResponseEnvelope.Builder envelope = ResponseEnvelope.newBuilder()
         .setType(MessageType.forNumber(1002)).setStatus(ServerStatus.forNumber(0)).setPayload(reply.build().toByteString());
@@ -102,7 +105,10 @@ final class TokenExchange {
       case STATUS: envelope.setStatus(ServerStatus.forNumber(behaviour.status)); break;
       case TYPE_1001: envelope.setType(MessageType.forNumber(1001)); break;
       case EMPTY_PAYLOAD: envelope.setPayload(ByteString.EMPTY); break;
-      default: record.put("token", reply.getToken());
+      case EMPTY_TOKEN: case NUL_TOKEN: break;
+      default:
+        record.put("token", reply.getToken());
+        record.put("issuedAt", String.valueOf(System.currentTimeMillis()));
     }
     if (behaviour.installId != null) record.put("installId", behaviour.installId);
     return envelope.build().toByteArray();
