@@ -1,7 +1,9 @@
 #pragma once
 // A scriptable host for C++ tests, installed as the process-wide host bridge while it lives.
-// It answers what a test sets, records what the library hands it, and lets every thread attach
-// (counting attachments). One at a time.
+// It answers what a test sets, records what the library hands it, keeps its three stores in
+// memory (mirrored to a file when given one, so that a later process sees them) and lets every
+// thread attach (counting attachments). One at a time.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -30,7 +32,8 @@ class FakeHost : public SilentHostBridge {
     }
   };
 
-  FakeHost() { installHostBridge(this); }
+  // With a path, the stores are loaded from it now and rewritten to it after every change.
+  explicit FakeHost(std::string persistencePath = {});
   ~FakeHost() override { installHostBridge(nullptr); }
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
@@ -122,6 +125,24 @@ class FakeHost : public SilentHostBridge {
   int attaches() const { return attaches_.load(); }
   int detaches() const { return detaches_.load(); }
 
+  // Stores A, B and C: counted calls, kept in the order received in the journal as
+  // "<r|w|x><A|B|C>" (read, write, remove).
+  void storeWrite(HostStore store, const std::string& name, const std::string& value) override;
+  void storeRemove(HostStore store, const std::string& name) override;
+  std::string storeRead(HostStore store, const std::string& name) override;
+  // Direct access for arranging and inspecting copies; not counted.
+  void set(HostStore store, const std::string& name, const std::string& value);
+  std::map<std::string, std::string> contents(HostStore store);
+  void clearAll();
+  struct Calls {
+    int reads = 0;
+    int writes = 0;
+    int removes = 0;
+  };
+  Calls calls(HostStore store);
+  Calls totalCalls();
+  std::vector<std::string> journal();
+
   // Framework queries.
   void setClassPresent(const std::string& className) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -151,6 +172,9 @@ class FakeHost : public SilentHostBridge {
     thread_local bool attached = false;
     return attached;
   }
+  static size_t index(HostStore store) { return static_cast<size_t>(store); }
+  void persistStoresLocked();
+  void loadStoresLocked();
 
   std::mutex mutex_;
   std::map<HostText, std::string> answers_;
@@ -163,6 +187,10 @@ class FakeHost : public SilentHostBridge {
   std::vector<std::pair<std::string, std::string>> situations_;
   std::atomic<int> attaches_{0};
   std::atomic<int> detaches_{0};
+  std::string persistencePath_;
+  std::array<std::map<std::string, std::string>, 3> stores_;
+  std::array<Calls, 3> storeCalls_{};
+  std::vector<std::string> journal_;
   std::set<std::string> classes_;
   std::set<std::string> packages_;
   std::atomic<int> packageQueries_{0};

@@ -285,13 +285,13 @@ class RenameCounter : public FileStepObserver {
 };
 
 // The host stores with the decoded name of every write, in order.
-class NamingHostBridge : public FakeHostBridge {
+class NamingHostBridge : public FakeHost {
  public:
   explicit NamingHostBridge(std::string packageName) : packageName_(std::move(packageName)) {}
   void storeWrite(HostStore store, const std::string& name, const std::string& value) override {
     const char letter = "ABC"[static_cast<size_t>(store)];
     writes.push_back(std::string(1, letter) + " " + decodedName(store, name));
-    FakeHostBridge::storeWrite(store, name, value);
+    FakeHost::storeWrite(store, name, value);
   }
   std::string decodedName(HostStore store, const std::string& encoded) const {
     for (const char* name : {"token", "time"}) {

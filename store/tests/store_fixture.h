@@ -11,7 +11,7 @@
 #include "store/local_store.h"
 #include "store/store_file.h"
 #include "store/store_site.h"
-#include "store/tests/fake_host_bridge.h"
+#include "testing/fake_host.h"
 
 namespace risk::testing {
 
@@ -74,7 +74,7 @@ class StoreFixture : public ::testing::Test {
 
   std::string directory_;
   StoreSite site_;
-  FakeHostBridge host_;
+  FakeHost host_;
   LocalStore descriptors_;  // only for its file descriptors
 };
 

@@ -13,7 +13,7 @@
 #include "store/local_store.h"
 #include "store/store_site.h"
 #include "store/tests/durability_values.h"
-#include "store/tests/fake_host_bridge.h"
+#include "testing/fake_host.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::string fileEntry(const risk::json::Value& document, const std::string& name
   return package->value(name, "");
 }
 
-std::string hostEntry(risk::testing::FakeHostBridge& host, risk::HostStore store,
+std::string hostEntry(risk::testing::FakeHost& host, risk::HostStore store,
                       const std::string& name) {
   const auto entries = host.contents(store);
   const auto found = entries.find(risk::encodeHostEntryName(store, kDurabilityPackage, name));
@@ -45,7 +45,7 @@ std::string hostEntry(risk::testing::FakeHostBridge& host, risk::HostStore store
 }
 
 // Every copy of every name, each read on its own.
-bool dump(risk::LocalStore& store, risk::testing::FakeHostBridge& host, const std::string& directory,
+bool dump(risk::LocalStore& store, risk::testing::FakeHost& host, const std::string& directory,
           int names) {
   const risk::json::Value documents[] = {risk::loadStoreDocument(directory, store.files()[0]),
                                          risk::loadStoreDocument(directory, store.files()[1])};
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (argc < 5) return 2;
   const std::string mode = argv[1];
   const risk::StoreSite site{kDurabilityPackage, argv[2]};
-  risk::testing::FakeHostBridge host(argv[3]);
+  risk::testing::FakeHost host(argv[3]);
   const int names = std::atoi(argv[4]);
   risk::substituteStoreSiteForTesting(&site);
   risk::installHostBridge(&host);

@@ -1,4 +1,4 @@
-#include "store/tests/fake_host_bridge.h"
+#include "testing/fake_host.h"
 
 #include <cstdio>
 #include <fstream>
@@ -6,63 +6,65 @@
 
 namespace risk::testing {
 
-FakeHostBridge::FakeHostBridge(std::string persistencePath)
-    : persistencePath_(std::move(persistencePath)) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  loadLocked();
+FakeHost::FakeHost(std::string persistencePath) : persistencePath_(std::move(persistencePath)) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadStoresLocked();
+  }
+  installHostBridge(this);
 }
 
-void FakeHostBridge::storeWrite(HostStore store, const std::string& name, const std::string& value) {
+void FakeHost::storeWrite(HostStore store, const std::string& name, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++calls_[index(store)].writes;
-  noteLocked('w', store);
+  ++storeCalls_[index(store)].writes;
+  journal_.push_back({'w', static_cast<char>('A' + index(store))});
   stores_[index(store)][name] = value;
-  persistLocked();
+  persistStoresLocked();
 }
 
-void FakeHostBridge::storeRemove(HostStore store, const std::string& name) {
+void FakeHost::storeRemove(HostStore store, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++calls_[index(store)].removes;
-  noteLocked('x', store);
+  ++storeCalls_[index(store)].removes;
+  journal_.push_back({'x', static_cast<char>('A' + index(store))});
   stores_[index(store)].erase(name);
-  persistLocked();
+  persistStoresLocked();
 }
 
-std::string FakeHostBridge::storeRead(HostStore store, const std::string& name) {
+std::string FakeHost::storeRead(HostStore store, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++calls_[index(store)].reads;
-  noteLocked('r', store);
+  ++storeCalls_[index(store)].reads;
+  journal_.push_back({'r', static_cast<char>('A' + index(store))});
   const auto& entries = stores_[index(store)];
   const auto found = entries.find(name);
   return found == entries.end() ? std::string() : found->second;
 }
 
-void FakeHostBridge::set(HostStore store, const std::string& name, const std::string& value) {
+void FakeHost::set(HostStore store, const std::string& name, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex_);
   stores_[index(store)][name] = value;
-  persistLocked();
+  persistStoresLocked();
 }
 
-std::map<std::string, std::string> FakeHostBridge::contents(HostStore store) {
+std::map<std::string, std::string> FakeHost::contents(HostStore store) {
   std::lock_guard<std::mutex> lock(mutex_);
   return stores_[index(store)];
 }
 
-void FakeHostBridge::clearAll() {
+void FakeHost::clearAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& entries : stores_) entries.clear();
-  persistLocked();
+  persistStoresLocked();
 }
 
-FakeHostBridge::Calls FakeHostBridge::calls(HostStore store) {
+FakeHost::Calls FakeHost::calls(HostStore store) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return calls_[index(store)];
+  return storeCalls_[index(store)];
 }
 
-FakeHostBridge::Calls FakeHostBridge::totalCalls() {
+FakeHost::Calls FakeHost::totalCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
   Calls total;
-  for (const auto& each : calls_) {
+  for (const auto& each : storeCalls_) {
     total.reads += each.reads;
     total.writes += each.writes;
     total.removes += each.removes;
@@ -70,18 +72,14 @@ FakeHostBridge::Calls FakeHostBridge::totalCalls() {
   return total;
 }
 
-std::vector<std::string> FakeHostBridge::journal() {
+std::vector<std::string> FakeHost::journal() {
   std::lock_guard<std::mutex> lock(mutex_);
   return journal_;
 }
 
-void FakeHostBridge::noteLocked(char kind, HostStore store) {
-  journal_.push_back({kind, static_cast<char>('A' + index(store))});
-}
-
 // One line per entry: store index, name, value, separated by spaces. The store hands over
 // Base64 texts only, which hold no spaces or line breaks.
-void FakeHostBridge::persistLocked() {
+void FakeHost::persistStoresLocked() {
   if (persistencePath_.empty()) return;
   const std::string temporary = persistencePath_ + ".new";
   {
@@ -93,7 +91,7 @@ void FakeHostBridge::persistLocked() {
   std::rename(temporary.c_str(), persistencePath_.c_str());
 }
 
-void FakeHostBridge::loadLocked() {
+void FakeHost::loadStoresLocked() {
   if (persistencePath_.empty()) return;
   std::ifstream in(persistencePath_);
   std::string line;
