@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "checks/screen_tool.h"
@@ -33,6 +34,28 @@ TEST(ScreenTool, NamesTheFirstKnownSocket) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(findScreenToolIn(c.table), c.tool) << c.table;
+}
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(RISK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A device's table (system sockets, debugging and WebView sockets) shows no tool; with a tool's
+// socket added, under its bare name or with a session suffix, each entry of the material names
+// its tool.
+TEST(ScreenTool, EveryToolOfTheMaterialInACapturedTable) {
+  const std::string device = fixture("proc_net_unix.android");
+  ASSERT_NE(device.find("@jdwp-control"), std::string::npos);
+  EXPECT_EQ(findScreenToolIn(device), "");
+  const ScreenToolTable tools = screenToolSockets();
+  ASSERT_GT(tools.count, 0u);
+  for (size_t i = 0; i < tools.count; ++i) {
+    const std::string socket = tools.entries[i].namePrefix;
+    for (const std::string& name : {socket, socket + "_4f1c9a20"}) {
+      EXPECT_EQ(findScreenToolIn(device + row(name)), tools.entries[i].shortName) << name;
+    }
+  }
 }
 
 // A device root of its own (test trees of other builds may run at the same time), set for the
