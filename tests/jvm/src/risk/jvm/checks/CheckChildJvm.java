@@ -80,6 +80,10 @@ final class CheckChildJvm {
         }
     }
 
+    /** What sanitizers print about a fault; the runner checks its own JVM's output, each test its children's. */
+    private static final Pattern SANITIZER = Pattern.compile(
+            "ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:");
+
     private static final Pattern EVENT = Pattern.compile(
             "\\{\"code\": (\\d+), \"event\": (\\d+), \"msg\": \"((?:[^\"\\\\]|\\\\.)*)\", \"ts\": -?\\d+\\}");
 
@@ -144,6 +148,9 @@ final class CheckChildJvm {
                 throw new IllegalStateException("child JVM did not end: " + command);
             }
             String output = new String(Files.readAllBytes(outputFile), StandardCharsets.UTF_8);
+            if (ChildJvm.JNI_WARNING.matcher(output).find() || SANITIZER.matcher(output).find()) {
+                throw new AssertionError("JNI warning or sanitizer report in the child's output:\n" + output);
+            }
             String history = server.count() > before ? TokenServer.field(server.last(), "K350") : null;
             return new Result(process.exitValue(), output, deliveries(output), parse(history));
         } finally {
