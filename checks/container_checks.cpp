@@ -5,7 +5,7 @@
 
 #include <bitset>
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
 #include "checks/check_steps.h"
 #include "checks/container_material.h"
@@ -23,34 +23,27 @@ namespace {
 constexpr uint32_t kReadableParentCode = 9;
 constexpr uint32_t kCodeLimit = 32;  // container codes are below it
 
-bool startsWith(const std::string& text, size_t at, const char* prefix) {
-  return text.compare(at, std::strlen(prefix), prefix) == 0;
-}
-
 // "pkg" itself, or an app directory of it ("pkg-1", "pkg-Xb8h==").
-bool componentNamesPackage(const std::string& component, const std::string& package) {
-  if (package.empty() || component.size() < package.size()) return false;
-  if (component.compare(0, package.size(), package) != 0) return false;
-  return component.size() == package.size() || component[package.size()] == '-';
+bool namesPackage(std::string_view component, std::string_view package) {
+  return !package.empty() && component.substr(0, package.size()) == package &&
+         (component.size() == package.size() || component[package.size()] == '-');
 }
 
-// The first sign of `kind` that matches a component of `path` (AppPackage: by package, other
-// than the app's own; Library and EngineDirectory: by name).
-const ContainerSign* signInComponents(const std::string& path, ContainerSignKind kind, const std::string& ownPackage) {
+bool matches(const ContainerSign& sign, std::string_view component) {
+  return sign.kind == ContainerSignKind::AppPackage ? namesPackage(component, sign.text) : component == sign.text;
+}
+
+// The first sign of `kind` that matches a component of `path`; the application's own package is
+// none.
+const ContainerSign* signInComponents(std::string_view path, ContainerSignKind kind, std::string_view ownPackage) {
   const ContainerSignTable signs = containerSigns();
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty() || componentNamesPackage(component, ownPackage)) continue;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view component = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (component.empty() || namesPackage(component, ownPackage)) continue;
     for (size_t i = 0; i < signs.count; ++i) {
-      const ContainerSign& sign = signs.entries[i];
-      if (sign.kind != kind) continue;
-      const bool match = kind == ContainerSignKind::AppPackage ? componentNamesPackage(component, sign.text)
-                                                               : component == sign.text;
-      if (match) return &sign;
+      if (signs.entries[i].kind == kind && matches(signs.entries[i], component)) return &signs.entries[i];
     }
   }
   return nullptr;
@@ -80,9 +73,9 @@ void reportProductInDataDirectory(const std::string& packageName, const std::str
   size_t at = 0;
   const ContainerSign* root = nestedDataRoot(dataDirectory, at);
   if (root == nullptr) return;
-  const std::string outer = dataDirectory.substr(0, at);
-  const std::string engineDirectory = outer.substr(outer.rfind('/') + 1);
-  if (const ContainerSign* engine = signInComponents(engineDirectory, ContainerSignKind::EngineDirectory, "")) {
+  std::string_view outer(dataDirectory.data(), at);
+  outer.remove_prefix(outer.rfind('/') + 1);
+  if (const ContainerSign* engine = signInComponents(outer, ContainerSignKind::EngineDirectory, "")) {
     reportEventf(EVENT_CONTAINER, engine->code, "data directory %s nests a data root under %s/", dataDirectory.c_str(),
                  engine->text);
   } else {
@@ -118,7 +111,7 @@ void reportReadableParent(const std::string& dataDirectory) {
 bool fileExists(const char* path) { return sys::access(path, F_OK) == 0; }
 
 // The entry of init's environment that starts with `prefix`, or "".
-std::string initEnvironmentEntry(const char* prefix) {
+std::string initEnvironmentEntry(std::string_view prefix) {
   UniqueFd fd(sys::open("/proc/1/environ", O_RDONLY | O_CLOEXEC), &sys::close);
   if (!fd) return "";
   char environment[4096];
@@ -129,12 +122,12 @@ std::string initEnvironmentEntry(const char* prefix) {
     if (count <= 0) break;
     size += static_cast<size_t>(count);
   }
-  const std::string text(environment, size);
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\0', start);
-    if (end == std::string::npos) end = text.size();
-    if (startsWith(text, start, prefix)) return text.substr(start, end - start);
-    start = end + 1;
+  std::string_view entries(environment, size);
+  while (!entries.empty()) {
+    const size_t end = entries.find('\0');
+    const std::string_view entry = entries.substr(0, end);
+    if (entry.substr(0, prefix.size()) == prefix) return std::string(entry);
+    entries = end == std::string_view::npos ? std::string_view() : entries.substr(end + 1);
   }
   return "";
 }
@@ -204,7 +197,8 @@ void checkDataDirectory(const std::string& packageName, const std::string& dataD
 void checkMappedFiles(const std::string& packageName) {
   std::bitset<kCodeLimit> reported;
   forEachMappedFile([&](const std::string& path) {
-    const std::string name = path.substr(path.rfind('/') + 1);
+    std::string_view name(path);
+    name.remove_prefix(name.rfind('/') + 1);
     if (const ContainerSign* library = signInComponents(name, ContainerSignKind::Library, "")) {
       if (library->code < kCodeLimit && !reported.test(library->code)) {
         reported.set(library->code);
