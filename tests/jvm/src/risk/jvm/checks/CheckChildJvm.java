@@ -84,8 +84,9 @@ final class CheckChildJvm {
     private static final Pattern SANITIZER = Pattern.compile(
             "ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:");
 
+    // Possessive, so that a long text does not recurse once per character.
     private static final Pattern EVENT = Pattern.compile(
-            "\\{\"code\": (\\d+), \"event\": (\\d+), \"msg\": \"((?:[^\"\\\\]|\\\\.)*)\", \"ts\": -?\\d+\\}");
+            "\\{\"code\": (\\d+), \"event\": (\\d+), \"msg\": \"((?:[^\"\\\\]++|\\\\.)*+)\", \"ts\": -?\\d+\\}");
 
     private final TokenServer server;
     private final Map<String, String> environment = new HashMap<>();
