@@ -9,11 +9,11 @@
 
 #include "checks/check_steps.h"
 #include "checks/container_material.h"
+#include "checks/mapped_files.h"
 #include "common/unique_fd.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hostapi/runtime_context.h"
-#include "checks/mapped_files.h"
 #include "platform/syscall.h"
 #include "platform/system_properties.h"
 
@@ -82,6 +82,13 @@ void reportProductInDataDirectory(const std::string& packageName, const std::str
     reportEventf(EVENT_CONTAINER, root->code, "data directory %s nests the data root %s", dataDirectory.c_str(),
                  root->text);
   }
+}
+
+// One report per code and pass: a container maps many of its files.
+bool firstTime(std::bitset<kCodeLimit>& reported, uint32_t code) {
+  if (code >= kCodeLimit || reported.test(code)) return false;
+  reported.set(code);
+  return true;
 }
 
 bool canList(const std::string& directory) {
@@ -199,18 +206,14 @@ void checkMappedFiles(const std::string& packageName) {
   forEachMappedFile([&](const std::string& path) {
     std::string_view name(path);
     name.remove_prefix(name.rfind('/') + 1);
-    if (const ContainerSign* library = signInComponents(name, ContainerSignKind::Library, "")) {
-      if (library->code < kCodeLimit && !reported.test(library->code)) {
-        reported.set(library->code);
-        reportEventf(EVENT_CONTAINER, library->code, "container library %s mapped from %s", library->text, path.c_str());
-      }
+    const ContainerSign* library = signInComponents(name, ContainerSignKind::Library, "");
+    if (library != nullptr && firstTime(reported, library->code)) {
+      reportEventf(EVENT_CONTAINER, library->code, "container library %s mapped from %s", library->text, path.c_str());
     }
-    if (const ContainerSign* package = signInComponents(path, ContainerSignKind::AppPackage, packageName)) {
-      if (package->code < kCodeLimit && !reported.test(package->code)) {
-        reported.set(package->code);
-        reportEventf(EVENT_CONTAINER, package->code, "container package %s in the mapped file %s", package->text,
-                     path.c_str());
-      }
+    const ContainerSign* package = signInComponents(path, ContainerSignKind::AppPackage, packageName);
+    if (package != nullptr && firstTime(reported, package->code)) {
+      reportEventf(EVENT_CONTAINER, package->code, "container package %s in the mapped file %s", package->text,
+                   path.c_str());
     }
     return true;
   });
