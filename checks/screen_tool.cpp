@@ -10,17 +10,15 @@
 namespace risk {
 namespace {
 
-struct ScreenToolSocket {
-  const char* namePrefix;  // abstract socket names start with '@'
-  const char* shortName;
-};
-
+// Abstract socket names (shown with a leading '@') that the tools listen on, by prefix: some
+// add a session suffix ("@scrcpy_3b1d9a6c", "@screen-sharing-agent-46527").
 constexpr ScreenToolSocket kScreenToolSockets[] = {
     {"@scrcpy", "scrcpy"},
     {"@minicap", "minicap"},
     {"@minitouch", "minitouch"},
     {"@stfservice", "stf"},
     {"@stfagent", "stf"},
+    {"@screen-sharing-agent", "studio_mirroring"},
 };
 
 constexpr size_t kMaxTableBytes = 4 << 20;  // bounds the read of a huge table
@@ -71,6 +69,10 @@ std::string findScreenToolIn(const std::string& socketTable) {
     start = end + 1;
   }
   return "";
+}
+
+ScreenToolTable screenToolSockets() {
+  return {kScreenToolSockets, sizeof kScreenToolSockets / sizeof kScreenToolSockets[0]};
 }
 
 std::string findScreenTool() { return findScreenToolIn(readTable("/proc/net/unix")); }

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "checks/screen_tool.h"
+#include "checks/tests/check_fixtures.h"
 
 namespace risk {
 namespace {
@@ -35,43 +36,43 @@ TEST(ScreenTool, NamesTheFirstKnownSocket) {
   for (const Case& c : cases) EXPECT_EQ(findScreenToolIn(c.table), c.tool) << c.table;
 }
 
-// A device root of its own (test trees of other builds may run at the same time), set for the
-// test's length.
-class DeviceRoot {
- public:
-  DeviceRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "screen-tool-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-    if (!root_.empty()) ::setenv("RISK_FS_ROOT", root_.c_str(), 1);
-  }
-  ~DeviceRoot() {
-    ::unsetenv("RISK_FS_ROOT");
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
-  DeviceRoot(const DeviceRoot&) = delete;
-  DeviceRoot& operator=(const DeviceRoot&) = delete;
-  const std::string& root() const { return root_; }
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(RISK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
- private:
-  std::string root_;
-};
+// A device's table (system sockets, debugging and WebView sockets) shows no tool; with a tool's
+// socket added, under its bare name or with a session suffix, each entry of the material names
+// its tool.
+TEST(ScreenTool, EveryToolOfTheMaterialInACapturedTable) {
+  const std::string device = fixture("proc_net_unix.android");
+  ASSERT_NE(device.find("@jdwp-control"), std::string::npos);
+  EXPECT_EQ(findScreenToolIn(device), "");
+  const ScreenToolTable tools = screenToolSockets();
+  ASSERT_GT(tools.count, 0u);
+  for (size_t i = 0; i < tools.count; ++i) {
+    const std::string socket = tools.entries[i].namePrefix;
+    for (const std::string& name : {socket, socket + "_4f1c9a20"}) {
+      EXPECT_EQ(findScreenToolIn(device + row(name)), tools.entries[i].shortName) << name;
+    }
+  }
+}
 
 TEST(ScreenTool, ReadsTheDeviceSocketTable) {
-  DeviceRoot device;
-  ASSERT_FALSE(device.root().empty());
-  std::filesystem::create_directories(device.root() + "/proc/net");
-  std::filesystem::copy_file(std::string(RISK_TEST_DATA_DIR) + "/proc_net_unix.scrcpy", device.root() + "/proc/net/unix");
+  testing::DeviceRoot device;
+  ASSERT_FALSE(device.path().empty());
+  std::filesystem::create_directories(device.path() + "/proc/net");
+  std::filesystem::copy_file(std::string(RISK_TEST_DATA_DIR) + "/proc_net_unix.scrcpy", device.path() + "/proc/net/unix");
   EXPECT_EQ(findScreenTool(), "scrcpy");
-  std::filesystem::remove(device.root() + "/proc/net/unix");
+  std::filesystem::remove(device.path() + "/proc/net/unix");
   EXPECT_EQ(findScreenTool(), "");
 }
 
 // The table is read up to 4 MiB: a tool listed within it is found, one listed past it is not.
 TEST(ScreenTool, ReadsAHugeTableUpToItsBound) {
-  DeviceRoot device;
-  ASSERT_FALSE(device.root().empty());
-  std::filesystem::create_directories(device.root() + "/proc/net");
+  testing::DeviceRoot device;
+  ASSERT_FALSE(device.path().empty());
+  std::filesystem::create_directories(device.path() + "/proc/net");
   std::string filler;
   while (filler.size() <= (4u << 20)) filler += row("/dev/socket/logdw");
   struct Case {
@@ -79,7 +80,7 @@ TEST(ScreenTool, ReadsAHugeTableUpToItsBound) {
     const char* tool;
   } cases[] = {{kHeader + row("@minicap") + filler, "minicap"}, {kHeader + filler + row("@minicap"), ""}};
   for (const Case& c : cases) {
-    std::ofstream(device.root() + "/proc/net/unix", std::ios::binary | std::ios::trunc) << c.table;
+    std::ofstream(device.path() + "/proc/net/unix", std::ios::binary | std::ios::trunc) << c.table;
     EXPECT_EQ(findScreenTool(), c.tool);
   }
 }
