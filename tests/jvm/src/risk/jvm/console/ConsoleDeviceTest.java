@@ -47,12 +47,24 @@ public class ConsoleDeviceTest {
         d.e9cb1c6(handle);
         d.e513ceb(1000, 3, "checkout opened");
         d.e513ceb(8, 3, "su in /system/xbin");
-        // Delivered means recorded: the fingerprint then carries both events.
-        assertTrue("both events delivered", Host.awaitCalls("f4887c4", 2, 10000));
+        // Delivered means recorded: the fingerprint then carries both events. The checks' own
+        // findings are delivered too, so wait for these two.
+        assertTrue("both events delivered", awaitDelivery(1000, 3) && awaitDelivery(8, 3));
         token = d.e19e709(handle, APP, new String[] {"channel", "console"});
         assertTrue(token, !token.contains("!"));
         device = TokenServer.field(server.last(), "K58");
         assertNotNull(server.last(), device);
+    }
+
+    private static boolean awaitDelivery(int type, int code) throws InterruptedException {
+        long deadline = System.currentTimeMillis() + 10000;
+        while (System.currentTimeMillis() < deadline) {
+            for (Host.Call call : Host.calls("f4887c4")) {
+                if (call.args[1].equals(type) && call.args[2].equals(code)) return true;
+            }
+            Thread.sleep(10);
+        }
+        return false;
     }
 
     // The reads the C++ tests check the library against, each given a value; API level 28 reads all.
