@@ -57,13 +57,18 @@ int readNumberText(const std::string& text) {
   return static_cast<int>(value);
 }
 
-std::string tokenUrl(const StringMap& parameters, const std::string& defaultBase) {
-  std::string url = readSetting(parameters, "KEY_URL", std::string(), true);
-  if (url.empty()) return defaultBase + kTokenPath;
+std::string addressSetting(const StringMap& parameters, const std::string& key,
+                           const std::string& defaultBase, const char* path) {
+  std::string url = readSetting(parameters, key, std::string(), true);
+  if (url.empty()) return defaultBase + path;
   size_t slashes = 0;
   for (char c : url) slashes += (c == '/');
-  if (slashes == 2) url += kTokenPath;  // scheme and host only
+  if (slashes == 2) url += path;  // scheme and host only
   return url;
+}
+
+std::string tokenUrl(const StringMap& parameters, const std::string& defaultBase) {
+  return addressSetting(parameters, "KEY_URL", defaultBase, kTokenPath);
 }
 
 int tokenWaitMs(const StringMap& parameters) {

@@ -19,6 +19,10 @@ bool readBooleanSetting(const StringMap& parameters, const std::string& key, boo
 // Number rule: C atoi of the text; out-of-range values saturate instead of being undefined.
 int readNumberText(const std::string& text);
 
+// An address setting: absent or empty gives `defaultBase` + `path`; a value of scheme and host
+// only (exactly two '/') gets `path` appended; any other value is used as given.
+std::string addressSetting(const StringMap& parameters, const std::string& key,
+                           const std::string& defaultBase, const char* path);
 // "KEY_URL": default base + "/udid/m1"; scheme-and-host only values get "/udid/m1" appended.
 std::string tokenUrl(const StringMap& parameters, const std::string& defaultBase);
 // "KEY_DELAY_MS_TIME": 5000 by default; below 1 counts as 5000, above 30000 as 30000.

@@ -16,7 +16,7 @@
 #include "host/string_map_jni.h"
 #include "hostapi/privacy_flags.h"
 #include "platform/system_properties.h"
-#include "situation/situation.h"
+#include "situation/snapshot.h"
 
 namespace risk {
 namespace {
