@@ -132,6 +132,11 @@ public final class TokenServer implements AutoCloseable {
         return matcher.find() ? matcher.group(1) : null;
     }
 
+    /** The situation reports so far, oldest first: a JSON array of records. */
+    public String situations() {
+        return admin("GET", "situations");
+    }
+
     /** The server's decoding of a Local token, as JSON. */
     public static String decodeLocal(String token, String appKey) throws IOException, InterruptedException {
         Process process = serverProcess(launcher().toString(), "--decode-local", token, "--app-key", appKey)
