@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds the library, the reference risk server and the demo host, starts the
-# server on loopback, lets the demo host ask for a device token, and stops the server.
+# server on loopback, lets the demo host ask for a device token, a situation report and a sealed
+# snapshot, opens the snapshot with the server's tool, and stops the server.
 # `run.sh bench` measures the cached token native against a trivial one instead.
 # `--keep[=SECONDS]` keeps the server (and its risk console) up afterwards, 600 s by default.
 mode=demo
@@ -56,6 +57,13 @@ local_token="$(sed -n 's/^offline Local token ([0-9]* characters): //p' "$work/d
 "$BUILD/tools/risk-server/risk-server" --decode-local "$local_token" --app-key demo-app-key >"$work/local-token.json"
 echo "the server decodes the Local token: $(grep -o '"keyCount":[0-9]*' "$work/local-token.json" | cut -d: -f2) keys," \
   "signature valid $(grep -o '"signValid":[a-z]*' "$work/local-token.json" | cut -d: -f2) ($work/local-token.json)"
+# What a server team reads in a sealed snapshot, opened by the server's own tool.
+snapshot_line="$(grep '^sealed snapshot (' "$work/demo.out")"
+snapshot_text="$(sed -n 's/^sealed snapshot ([0-9]* characters, text "\([^"]*\)"): .*/\1/p' <<<"$snapshot_line")"
+"$BUILD/tools/risk-server/risk-server" --open-snapshot "${snapshot_line##*: }" --app-key demo-app-key \
+  --text "$snapshot_text" >"$work/snapshot.json"
+echo "the server opens the sealed snapshot: $(grep -c '^  "' "$work/snapshot.json") members, among them ($work/snapshot.json):"
+grep -E '^  "(devTag|K3000|K3002|K3211-s|user_channel)"' "$work/snapshot.json" | sed 's/^  /  /; s/,$//'
 log "library log: $RISK_LOG_FILE"
 echo "risk console: $url/console/"
 if [ "$keep" -gt 0 ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The risk console in a real browser: the demo host talks to the reference server through the
-# library, a situation report is posted with the demo's token, and headless Chromium renders the
+# library (a token, then a situation report that carries it), and headless Chromium renders the
 # console; the checks read the page after its script ran (the DOM), not the HTML the server sent.
 source "$(dirname "$0")/../lib.sh"
 ensure_packages chromium curl
@@ -38,12 +38,11 @@ if ! timeout 60 "$tree/tools/demo/risk-demo" "$url" "$work/data" >"$work/demo.ou
   tail -n 20 "$work/demo.err" >&2
   failed=1; finish; exit 1
 fi
-token="$(sed -n 's/^device token: //p' "$work/demo.out")"
 local_token="$(sed -n 's/^offline Local token ([0-9]* characters): //p' "$work/demo.out")"
 device="$(curl -sf "$url/admin/requests" | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["data"]["K58"])')"
-answer="$(printf '{"devTag": "%s", "os_type": "0", "scene": "checkout", "is_active": "true"}' "$token" \
-  | "$tree/tools/risk-server/risk-server" --send-situation "$url/udid/sa-m" --app-key demo-app-key --alg gm)"
-check "the report is tied to the demo's device" grep -q "\"device\":\"$device\"" <<<"$answer"
+reported="$(curl -sf "$url/admin/situations" | python3 -c 'import json,sys; print(json.load(sys.stdin)[-1].get("device", ""))')"
+check "the library's report is tied to the demo's device" test -n "$device" -a "$reported" = "$device"
+check "the host was handed the server's answer" grep -q "^the host was handed: .*\"device\":\"$device\"" "$work/demo.out"
 
 browser=(chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --user-data-dir="$work/chromium-profile"

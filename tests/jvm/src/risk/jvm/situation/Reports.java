@@ -7,6 +7,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import risk.jvm.Host;
+import risk.jvm.Json;
 import risk.jvm.Sdk;
 import risk.jvm.token.TokenServer;
 

@@ -17,6 +17,7 @@ import org.junit.Test;
 import risk.jvm.ChildJvm;
 import risk.jvm.Host;
 import risk.jvm.Http;
+import risk.jvm.Json;
 import risk.jvm.RiskLog;
 import risk.jvm.Sdk;
 import risk.jvm.token.TokenServer;

@@ -19,6 +19,7 @@ import org.junit.Before;
 import org.junit.BeforeClass;
 import org.junit.Test;
 import risk.jvm.Host;
+import risk.jvm.Json;
 import risk.jvm.Sdk;
 import risk.jvm.SystemProperties;
 import risk.jvm.token.TokenServer;

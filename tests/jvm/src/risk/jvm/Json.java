@@ -1,4 +1,4 @@
-package risk.jvm.situation;
+package risk.jvm;
 
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -6,11 +6,11 @@ import java.util.List;
 import java.util.Map;
 
 /**
- * A small JSON reader for the tests: objects as ordered maps, arrays as lists, strings, numbers
- * as Long (integers) or Double, booleans and null. Written here so that the tests read the
- * server's and the library's JSON with neither side's code.
+ * A small JSON reader for the tests and the demo host: objects as ordered maps, arrays as lists,
+ * strings, numbers as Long (integers) or Double, booleans and null. Written here so that the
+ * tests read the server's and the library's JSON with neither side's code.
  */
-final class Json {
+public final class Json {
     private final String text;
     private int at;
 
@@ -18,7 +18,7 @@ final class Json {
         this.text = text;
     }
 
-    static Object parse(String text) {
+    public static Object parse(String text) {
         Json reader = new Json(text);
         Object value = reader.value();
         reader.space();
@@ -29,7 +29,7 @@ final class Json {
     }
 
     @SuppressWarnings("unchecked")
-    static Map<String, Object> object(String text) {
+    public static Map<String, Object> object(String text) {
         Object value = parse(text);
         if (!(value instanceof Map)) {
             throw new IllegalArgumentException("not a JSON object: " + text);
@@ -38,7 +38,7 @@ final class Json {
     }
 
     @SuppressWarnings("unchecked")
-    static List<Object> array(String text) {
+    public static List<Object> array(String text) {
         Object value = parse(text);
         if (!(value instanceof List)) {
             throw new IllegalArgumentException("not a JSON array: " + text);
