@@ -76,7 +76,7 @@ class ReportPassTest : public ::testing::Test {
 
   DeviceFixture device;
   LogRecorder logs;
-  ScriptedHost host;
+  OrderedHost host;
   SituationSdk sdk;
   SituationApp app{"report-app", &sdk};
   StringMap parameters{{"KEY_SITUATION_URL", "http://127.0.0.1:9"}};

@@ -32,7 +32,7 @@ class SituationDocumentTest : public ::testing::Test {
 
   DeviceFixture device;
   LogRecorder logs;
-  ScriptedHost host;
+  OrderedHost host;
   SituationSdk sdk;
   SituationApp app{"situation-app", &sdk};
 };

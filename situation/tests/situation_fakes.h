@@ -1,6 +1,6 @@
 #pragma once
-// A host answering chosen texts, an SDK with an Android event list and a scripted server, and
-// an app that builds its situation documents with this folder's code.
+// A host that keeps the order of its text calls, the device's files, an SDK with an Android event
+// list and a scripted server, and an app that builds its situation documents with this folder's code.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +15,9 @@
 #include "core/stored_names.h"
 #include "core/tests/token_test_fakes.h"
 #include "events/android_event_list.h"
-#include "hostapi/silent_host_bridge.h"
 #include "situation/situation_document.h"
 #include "situation/snapshot.h"
+#include "testing/fake_host.h"
 
 namespace risk::situationtest {
 
@@ -26,20 +26,15 @@ using tokentest::LogRecorder;
 using tokentest::PostedRequest;
 using tokentest::Responder;
 
-class ScriptedHost : public SilentHostBridge {
+// The fake host, also keeping the order in which text methods were asked.
+class OrderedHost : public testing::FakeHost {
  public:
-  ScriptedHost() { installHostBridge(this); }
-  ~ScriptedHost() override { installHostBridge(nullptr); }
-
-  void answer(HostText method, const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    texts_[method] = text;
-  }
   std::string text(HostText method) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    asked_.push_back(method);
-    auto found = texts_.find(method);
-    return found != texts_.end() ? found->second : std::string();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      asked_.push_back(method);
+    }
+    return FakeHost::text(method);
   }
   std::vector<HostText> asked() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -48,7 +43,6 @@ class ScriptedHost : public SilentHostBridge {
 
  private:
   std::mutex mutex_;
-  std::map<HostText, std::string> texts_;
   std::vector<HostText> asked_;
 };
 

@@ -74,7 +74,7 @@ class SnapshotTest : public ::testing::Test {
 
   DeviceFixture device;
   LogRecorder logs;
-  ScriptedHost host;
+  OrderedHost host;
   SituationSdk sdk;
   SituationApp app{"snapshot-app", &sdk};
 };
