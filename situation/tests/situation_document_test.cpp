@@ -14,7 +14,6 @@ namespace risk {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using namespace risk::situationtest;
 
 TokenRecord usableToken(const std::string& text) {

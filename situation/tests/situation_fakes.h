@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -129,13 +128,6 @@ inline json::Value parsed(const std::string& text) {
   json::Value value;
   json::parse(text, value);
   return value;
-}
-
-// The members' keys in byte order.
-inline std::vector<std::string> keysOf(const json::Value& object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  return keys;
 }
 
 }  // namespace risk::situationtest
