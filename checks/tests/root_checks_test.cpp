@@ -214,7 +214,9 @@ TEST(RootChecks, FirstPassLeavesTheWatcherWhichEndsAfterItsReport) {
   DeviceUnderTest device;
   ASSERT_TRUE(device.ready());
   device.setProperties("service.adb.root=0\nro.build.tags=release-keys\n");
-  RecordedEvents recorded;
+  // The watcher thread is detached: nothing orders its last touch of the recorder before the end
+  // of this test, so the recorder is never destroyed.
+  static RecordedEvents& recorded = *new RecordedEvents();
   runRootChecks();
   ASSERT_TRUE(eventually([] { return threadsNamed(kRootWatcherThreadName) == 1; }));
   EXPECT_TRUE(recorded.events().empty());
