@@ -62,9 +62,9 @@ class TraceList {
     std::vector<RootTrace> traces;
     for (const Group& group : groups_) {
       RootTrace trace{group.code, {}};
-      for (const std::string& item : group.items) {
-        if (trace.text.size() + item.size() > kTraceTextBytes) break;
-        trace.text += trace.text.empty() ? item : ", " + item;
+      trace.text = group.items.front().substr(0, kTraceTextBytes);
+      for (size_t i = 1; i < group.items.size() && trace.text.size() + group.items[i].size() < kTraceTextBytes; ++i) {
+        trace.text += ", " + group.items[i];
       }
       traces.push_back(std::move(trace));
     }

@@ -142,6 +142,26 @@ TEST(RootTraces, MountsAndMappingsOfTheProcess) {
             }));
 }
 
+// Texts name the first traces up to a bound, and always the first one.
+TEST(RootTraces, TextsStayBounded) {
+  DeviceUnderTest device;
+  ASSERT_TRUE(device.ready());
+  const std::string prefix = "7a1d000000-7a1d010000 r-xp 00000000 00:05 5678 ";
+  std::string maps;
+  for (int i = 0; i < 100; ++i) maps += prefix + "/data/adb/modules/m" + std::to_string(i) + "/zygisk/x86_64.so\n";
+  device.addFile("/proc/self/maps", maps);
+  std::vector<RootTrace> traces = findRootTraces().traces;
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_EQ(traces[0].text.rfind("mapping /data/adb/modules/m0/zygisk/x86_64.so, mapping /data/adb/modules/m1/", 0), 0u);
+  EXPECT_LE(traces[0].text.size(), 512u);
+  EXPECT_GT(traces[0].text.size(), 400u);
+
+  device.addFile("/proc/self/maps", prefix + "/data/adb/zygisk/" + std::string(600, 'x') + "\n");
+  traces = findRootTraces().traces;
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_EQ(traces[0].text.size(), 512u);
+}
+
 class PackageHost : public SilentHostBridge {
  public:
   bool attachThread(bool& attachedHere) override {
