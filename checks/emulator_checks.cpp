@@ -44,121 +44,120 @@ constexpr ShortName kNames[] = {
     {EVENT_EMULATOR, kWindowsSubsystem, "windows_subsystem"},
 };
 
-using S = SignSource;
-using M = SignMatch;
-using W = SignWeight;
-
-constexpr EmulatorSign kSigns[] = {
+// One sign a line: CODE WEIGHT SOURCE SUBJECT. WEIGHT: D decisive, S supporting, H a
+// hypervisor's (SignWeight). SOURCE and SUBJECT: "path PATH" (it exists); "prop NAME" (set),
+// "prop NAME=VALUE", "prop NAME=PREFIX*"; "module NAME" (/proc/modules) and "driver NAME"
+// (/proc/tty/drivers), NAME* for a prefix.
+constexpr char kSigns[] =
     // The SDK's emulator (goldfish and ranchu boards).
-    {kAndroidEmulator, S::Property, "ro.kernel.qemu", M::Equals, "1", W::Decisive},
-    {kAndroidEmulator, S::Property, "ro.boot.qemu", M::Equals, "1", W::Decisive},
-    {kAndroidEmulator, S::Property, "ro.hardware", M::Equals, "goldfish", W::Decisive},
-    {kAndroidEmulator, S::Property, "ro.hardware", M::Equals, "ranchu", W::Decisive},
-    {kAndroidEmulator, S::Property, "ro.product.model", M::Prefix, "Android SDK built for", W::Decisive},
-    {kAndroidEmulator, S::Property, "ro.product.model", M::Prefix, "sdk_gphone", W::Decisive},
-    {kAndroidEmulator, S::Property, "init.svc.qemu-props", M::Present, "", W::Decisive},
-    {kAndroidEmulator, S::Property, "ro.product.device", M::Prefix, "generic", W::Supporting},
-    {kAndroidEmulator, S::Property, "ro.product.manufacturer", M::Equals, "unknown", W::Supporting},
-    {kAndroidEmulator, S::Path, "/dev/qemu_pipe", M::Present, "", W::Decisive},
-    {kAndroidEmulator, S::Path, "/dev/goldfish_pipe", M::Present, "", W::Decisive},
-    {kAndroidEmulator, S::Path, "/dev/socket/qemud", M::Present, "", W::Decisive},
-    {kAndroidEmulator, S::Path, "/system/bin/qemu-props", M::Present, "", W::Decisive},
-    {kAndroidEmulator, S::Path, "/sys/qemu_trace", M::Present, "", W::Supporting},
-    {kAndroidEmulator, S::Path, "/system/lib/libc_malloc_debug_qemu.so", M::Present, "", W::Supporting},
-    {kAndroidEmulator, S::Driver, "goldfish", M::Prefix, "", W::Supporting},
+    "1 D prop ro.kernel.qemu=1\n"
+    "1 D prop ro.boot.qemu=1\n"
+    "1 D prop ro.hardware=goldfish\n"
+    "1 D prop ro.hardware=ranchu\n"
+    "1 D prop ro.product.model=Android SDK built for*\n"
+    "1 D prop ro.product.model=sdk_gphone*\n"
+    "1 D prop init.svc.qemu-props\n"
+    "1 S prop ro.product.device=generic*\n"
+    "1 S prop ro.product.manufacturer=unknown\n"
+    "1 D path /dev/qemu_pipe\n"
+    "1 D path /dev/goldfish_pipe\n"
+    "1 D path /dev/socket/qemud\n"
+    "1 D path /system/bin/qemu-props\n"
+    "1 S path /sys/qemu_trace\n"
+    "1 S path /system/lib/libc_malloc_debug_qemu.so\n"
+    "1 S driver goldfish*\n"
     // Genymotion (VirtualBox guests).
-    {kGenymotion, S::Property, "ro.product.manufacturer", M::Equals, "Genymotion", W::Decisive},
-    {kGenymotion, S::Property, "ro.genymotion.version", M::Present, "", W::Decisive},
-    {kGenymotion, S::Path, "/dev/socket/genyd", M::Present, "", W::Decisive},
-    {kGenymotion, S::Path, "/dev/socket/baseband_genyd", M::Present, "", W::Decisive},
-    {kGenymotion, S::Path, "/system/bin/genymotion-vbox-sf", M::Present, "", W::Decisive},
-    {kGenymotion, S::Property, "ro.hardware", M::Equals, "vbox86", W::Supporting},
-    {kGenymotion, S::Property, "ro.product.device", M::Equals, "vbox86p", W::Supporting},
-    {kGenymotion, S::Path, "/system/bin/androVM-prop", M::Present, "", W::Supporting},
-    {kGenymotion, S::Module, "vboxguest", M::Equals, "", W::Hypervisor},
-    {kGenymotion, S::Module, "vboxsf", M::Equals, "", W::Hypervisor},
-    {kGenymotion, S::Path, "/dev/vboxguest", M::Present, "", W::Hypervisor},
-    {kGenymotion, S::Path, "/dev/vboxuser", M::Present, "", W::Hypervisor},
+    "2 D prop ro.product.manufacturer=Genymotion\n"
+    "2 D prop ro.genymotion.version\n"
+    "2 D path /dev/socket/genyd\n"
+    "2 D path /dev/socket/baseband_genyd\n"
+    "2 D path /system/bin/genymotion-vbox-sf\n"
+    "2 S prop ro.hardware=vbox86\n"
+    "2 S prop ro.product.device=vbox86p\n"
+    "2 S path /system/bin/androVM-prop\n"
+    "2 H module vboxguest\n"
+    "2 H module vboxsf\n"
+    "2 H path /dev/vboxguest\n"
+    "2 H path /dev/vboxuser\n"
     // BlueStacks.
-    {kBlueStacks, S::Path, "/data/.bluestacks.prop", M::Present, "", W::Decisive},
-    {kBlueStacks, S::Path, "/mnt/windows/BstSharedFolder", M::Present, "", W::Decisive},
-    {kBlueStacks, S::Path, "/sdcard/windows/BstSharedFolder", M::Present, "", W::Decisive},
-    {kBlueStacks, S::Path, "/boot/bstmods", M::Present, "", W::Decisive},
+    "3 D path /data/.bluestacks.prop\n"
+    "3 D path /mnt/windows/BstSharedFolder\n"
+    "3 D path /sdcard/windows/BstSharedFolder\n"
+    "3 D path /boot/bstmods\n"
     // Nox.
-    {kNox, S::Path, "/system/bin/nox-prop", M::Present, "", W::Decisive},
-    {kNox, S::Path, "/system/bin/noxd", M::Present, "", W::Decisive},
-    {kNox, S::Path, "/system/bin/nox-vbox-sf", M::Present, "", W::Decisive},
-    {kNox, S::Path, "/system/lib/libnoxd.so", M::Present, "", W::Decisive},
-    {kNox, S::Path, "/system/lib/libnoxspeedup.so", M::Present, "", W::Decisive},
-    {kNox, S::Path, "/init.nox.rc", M::Present, "", W::Decisive},
-    {kNox, S::Path, "/fstab.nox", M::Present, "", W::Decisive},
-    {kNox, S::Path, "/ueventd.nox.rc", M::Present, "", W::Decisive},
-    {kNox, S::Property, "ro.hardware", M::Equals, "nox", W::Decisive},
-    {kNox, S::Property, "init.svc.noxd", M::Present, "", W::Decisive},
-    {kNox, S::Property, "persist.nox.simulator_version", M::Present, "", W::Decisive},
+    "4 D path /system/bin/nox-prop\n"
+    "4 D path /system/bin/noxd\n"
+    "4 D path /system/bin/nox-vbox-sf\n"
+    "4 D path /system/lib/libnoxd.so\n"
+    "4 D path /system/lib/libnoxspeedup.so\n"
+    "4 D path /init.nox.rc\n"
+    "4 D path /fstab.nox\n"
+    "4 D path /ueventd.nox.rc\n"
+    "4 D prop ro.hardware=nox\n"
+    "4 D prop init.svc.noxd\n"
+    "4 D prop persist.nox.simulator_version\n"
     // MuMu.
-    {kMuMu, S::Path, "/system/bin/nemuVM-prop", M::Present, "", W::Decisive},
-    {kMuMu, S::Path, "/system/lib/libnemuVMprop.so", M::Present, "", W::Decisive},
-    {kMuMu, S::Path, "/system/bin/mount.nemusf", M::Present, "", W::Decisive},
-    {kMuMu, S::Path, "/system/bin/nemuinput", M::Present, "", W::Decisive},
-    {kMuMu, S::Path, "/system/etc/mumu-configs", M::Present, "", W::Decisive},
+    "5 D path /system/bin/nemuVM-prop\n"
+    "5 D path /system/lib/libnemuVMprop.so\n"
+    "5 D path /system/bin/mount.nemusf\n"
+    "5 D path /system/bin/nemuinput\n"
+    "5 D path /system/etc/mumu-configs\n"
     // LDPlayer.
-    {kLdPlayer, S::Path, "/system/bin/ldinit", M::Present, "", W::Decisive},
-    {kLdPlayer, S::Path, "/system/bin/ldmountsf", M::Present, "", W::Decisive},
-    {kLdPlayer, S::Path, "/system/lib/libldutils.so", M::Present, "", W::Decisive},
-    {kLdPlayer, S::Path, "/system/priv-app/ldAppStore", M::Present, "", W::Decisive},
+    "6 D path /system/bin/ldinit\n"
+    "6 D path /system/bin/ldmountsf\n"
+    "6 D path /system/lib/libldutils.so\n"
+    "6 D path /system/priv-app/ldAppStore\n"
     // MEmu.
-    {kMemu, S::Path, "/system/bin/microvirt-prop", M::Present, "", W::Decisive},
-    {kMemu, S::Path, "/system/bin/microvirtd", M::Present, "", W::Decisive},
-    {kMemu, S::Path, "/system/bin/microvirt-vbox-sf", M::Present, "", W::Decisive},
-    {kMemu, S::Path, "/system/bin/microvirt_setprop", M::Present, "", W::Decisive},
-    {kMemu, S::Property, "init.svc.microvirtd", M::Present, "", W::Decisive},
+    "7 D path /system/bin/microvirt-prop\n"
+    "7 D path /system/bin/microvirtd\n"
+    "7 D path /system/bin/microvirt-vbox-sf\n"
+    "7 D path /system/bin/microvirt_setprop\n"
+    "7 D prop init.svc.microvirtd\n"
     // Tiantian.
-    {kTiantian, S::Path, "/system/bin/ttVM-prop", M::Present, "", W::Decisive},
-    {kTiantian, S::Path, "/init.ttVM_x86.rc", M::Present, "", W::Decisive},
-    {kTiantian, S::Path, "/ueventd.ttVM_x86.rc", M::Present, "", W::Decisive},
-    {kTiantian, S::Path, "/fstab.ttVM_x86", M::Present, "", W::Decisive},
-    {kTiantian, S::Property, "ro.hardware", M::Equals, "ttVM_x86", W::Decisive},
+    "16 D path /system/bin/ttVM-prop\n"
+    "16 D path /init.ttVM_x86.rc\n"
+    "16 D path /ueventd.ttVM_x86.rc\n"
+    "16 D path /fstab.ttVM_x86\n"
+    "16 D prop ro.hardware=ttVM_x86\n"
     // Droid4X.
-    {kDroid4x, S::Path, "/system/bin/droid4x", M::Present, "", W::Decisive},
-    {kDroid4x, S::Path, "/system/bin/droid4x-prop", M::Present, "", W::Decisive},
-    {kDroid4x, S::Path, "/system/bin/droid4x-vbox-sf", M::Present, "", W::Decisive},
-    {kDroid4x, S::Path, "/system/bin/droid4x_setprop", M::Present, "", W::Decisive},
-    {kDroid4x, S::Path, "/system/lib/libdroid4x.so", M::Present, "", W::Decisive},
-    {kDroid4x, S::Property, "init.svc.droid4x", M::Present, "", W::Decisive},
-    {kDroid4x, S::Property, "ro.build.host", M::Prefix, "Droid4x-BuildStation", W::Decisive},
+    "18 D path /system/bin/droid4x\n"
+    "18 D path /system/bin/droid4x-prop\n"
+    "18 D path /system/bin/droid4x-vbox-sf\n"
+    "18 D path /system/bin/droid4x_setprop\n"
+    "18 D path /system/lib/libdroid4x.so\n"
+    "18 D prop init.svc.droid4x\n"
+    "18 D prop ro.build.host=Droid4x-BuildStation*\n"
     // Andy.
-    {kAndy, S::Path, "/fstab.andy", M::Present, "", W::Decisive},
-    {kAndy, S::Path, "/ueventd.andy.rc", M::Present, "", W::Decisive},
+    "19 D path /fstab.andy\n"
+    "19 D path /ueventd.andy.rc\n"
     // Windroy.
-    {kWindroy, S::Path, "/system/bin/windroyed", M::Present, "", W::Decisive},
-    {kWindroy, S::Property, "init.svc.windroyed", M::Present, "", W::Decisive},
+    "20 D path /system/bin/windroyed\n"
+    "20 D prop init.svc.windroyed\n"
     // iTools AVM.
-    {kITools, S::Property, "ro.product.model", M::Prefix, "iToolsAVM", W::Decisive},
-    {kITools, S::Property, "ro.product.manufacturer", M::Prefix, "iToolsAVM", W::Decisive},
-    {kITools, S::Property, "ro.product.device", M::Prefix, "iToolsAVM", W::Decisive},
-    {kITools, S::Path, "/system/bin/androVM-prop", M::Present, "", W::Supporting},
+    "21 D prop ro.product.model=iToolsAVM*\n"
+    "21 D prop ro.product.manufacturer=iToolsAVM*\n"
+    "21 D prop ro.product.device=iToolsAVM*\n"
+    "21 S path /system/bin/androVM-prop\n"
     // AMIDuOS.
-    {kAmiDuos, S::Path, "/system/bin/duosconfig", M::Present, "", W::Decisive},
+    "22 D path /system/bin/duosconfig\n"
     // Android-x86 builds, on PCs and in their virtual machines.
-    {kAndroidX86, S::Property, "ro.hardware", M::Equals, "android_x86", W::Decisive},
-    {kAndroidX86, S::Property, "ro.hardware", M::Equals, "android_x86_64", W::Decisive},
-    {kAndroidX86, S::Path, "/ueventd.android_x86.rc", M::Present, "", W::Decisive},
-    {kAndroidX86, S::Path, "/ueventd.android_x86_64.rc", M::Present, "", W::Decisive},
-    {kAndroidX86, S::Path, "/x86.prop", M::Present, "", W::Supporting},
+    "23 D prop ro.hardware=android_x86\n"
+    "23 D prop ro.hardware=android_x86_64\n"
+    "23 D path /ueventd.android_x86.rc\n"
+    "23 D path /ueventd.android_x86_64.rc\n"
+    "23 S path /x86.prop\n"
     // The Windows subsystem for Android: the maker alone is also that of real phones.
-    {kWindowsSubsystem, S::Property, "ro.product.model", M::Equals, "Subsystem for Android(TM)", W::Supporting},
-    {kWindowsSubsystem, S::Property, "ro.product.manufacturer", M::Equals, "Microsoft Corporation", W::Supporting},
-};
+    "24 S prop ro.product.model=Subsystem for Android(TM)\n"
+    "24 S prop ro.product.manufacturer=Microsoft Corporation\n";
 
 }  // namespace
 
 ShortNameTable emulatorFamilyNames() { return {kNames, sizeof kNames / sizeof kNames[0]}; }
 
-MaterialTable<EmulatorSign> emulatorSigns() { return tableOf(kSigns); }
+const char* emulatorSignText() { return kSigns; }
 
 void runEmulatorChecks() {
-  for (const EmulatorFamily& family : decideEmulatorFamilies(findEmulatorSigns())) {
+  for (const EmulatorFamily& family : findEmulatorFamilies()) {
     reportEvent(EVENT_EMULATOR, family.code, family.text.c_str());
   }
 }

@@ -4,20 +4,18 @@
 // code from emulatorFamilyNames().
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "checks/material_table.h"
 
 namespace risk {
 
 enum class SignSource : uint8_t {
   Path,      // a file, directory or device node exists
-  Property,  // a system property's value
+  Property,  // a system property is set, or has a value
   Module,    // a loaded kernel module (/proc/modules)
   Driver,    // a registered tty driver (/proc/tty/drivers)
 };
-
-enum class SignMatch : uint8_t { Present, Equals, Prefix };
 
 // How much a sign says. No single weak sign decides a family: a family needs a decisive sign,
 // or two weaker ones of which at least one is not a hypervisor's.
@@ -27,23 +25,21 @@ enum class SignWeight : uint8_t {
   Hypervisor,  // any guest of that hypervisor has it, Android or not
 };
 
+// One sign of the material, as emulator_checks.cpp writes it.
 struct EmulatorSign {
   uint32_t code;
-  SignSource source;
-  const char* subject;  // path, property name, module or driver name
-  SignMatch match;      // Path: Present; Property: its value against `value`; Module, Driver:
-                        // the names listed against `subject`
-  const char* value;
   SignWeight weight;
+  SignSource source;
+  std::string_view subject;  // path, property name, module or driver name
+  std::string_view value;    // the property's value, when one is asked for
+  bool valueGiven;
+  bool prefix;  // the value (property) or name (module, driver) only starts so
 };
 
-MaterialTable<EmulatorSign> emulatorSigns();
-
-// A sign found on the device, with what was seen ("ro.hardware=nox", "/system/bin/nox-prop").
-struct SeenSign {
-  const EmulatorSign* sign;
-  std::string seen;
-};
+// The material as MaterialLines text, and one of its entries read as a sign (false when the
+// entry is not of the sign form).
+const char* emulatorSignText();
+bool parseEmulatorSign(uint32_t code, std::string_view entry, EmulatorSign& sign);
 
 // A family decided by its signs: the code and a text naming the family and what matched.
 struct EmulatorFamily {
@@ -51,13 +47,25 @@ struct EmulatorFamily {
   std::string text;
 };
 
-// The families that the seen signs decide, in code order.
-std::vector<EmulatorFamily> decideEmulatorFamilies(const std::vector<SeenSign>& seen);
+// Adds up the signs seen on a device, family by family.
+class FamilyDecision {
+ public:
+  // `seen` tells what was seen ("ro.hardware=nox", "/system/bin/nox-prop").
+  void add(uint32_t code, SignWeight weight, std::string_view seen);
+  // The families the signs decide, in code order.
+  std::vector<EmulatorFamily> families() const;
 
-// Every sign of emulatorSigns() that the device shows, in table order.
-std::vector<SeenSign> findEmulatorSigns();
+ private:
+  static constexpr uint32_t kCodeLimit = 32;  // family codes are below it
+  struct Tally {
+    int weight = 0;
+    bool androidSign = false;
+    std::string seen;
+  };
+  Tally tallies_[kCodeLimit];
+};
 
-// The first column of each line of a /proc table (module or driver names).
-std::vector<std::string> firstColumns(const char* path);
+// The families the device as it stands shows.
+std::vector<EmulatorFamily> findEmulatorFamilies();
 
 }  // namespace risk

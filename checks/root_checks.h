@@ -4,59 +4,31 @@
 // Every trace reports type 8 with the code of its table entry.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "checks/material_table.h"
 
 namespace risk {
 
-enum class TextRule : uint8_t { Equals, Contains };
-
-struct RootProperty {
-  const char* name;
-  TextRule rule;
-  const char* value;
-  uint32_t code;
+// The material tables as MaterialLines text (root_checks.cpp says their forms).
+struct RootMaterial {
+  const char* properties;
+  const char* paths;
+  const char* packages;  // asked of the package manager only when the host allows it
+  const char* mounts;
+  const char* mappings;
 };
+const RootMaterial& rootMaterial();
 
-struct RootPath {
-  const char* path;
-  uint32_t code;
-};
+// The setting the root watcher follows.
+constexpr const char kAdbRootProperty[] = "service.adb.root";
 
-struct RootPackage {
-  const char* name;
-  uint32_t code;
-};
+// The code a property's value reports, 0 for none.
+uint32_t rootPropertyCode(std::string_view name, std::string_view value);
+// The code a line of /proc/self/mounts or /proc/self/maps reports, 0 for none.
+uint32_t rootMountCode(const std::string& mountLine);
+uint32_t rootMappingCode(const std::string& mappingLine);
 
-enum class MountField : uint8_t { Source, MountPoint };
-
-// A line of the process's mount list: its source or mount point against `value`.
-struct RootMountSign {
-  MountField field;
-  TextRule rule;
-  const char* value;
-  uint32_t code;
-};
-
-// A mapped file of the process whose path contains `pathPart`.
-struct RootMappingSign {
-  const char* pathPart;
-  uint32_t code;
-};
-
-MaterialTable<RootProperty> rootProperties();
-MaterialTable<RootPath> rootPaths();
-// Asked of the package manager only when the host allows package queries.
-MaterialTable<RootPackage> superuserPackages();
-MaterialTable<RootMountSign> rootMountSigns();
-MaterialTable<RootMappingSign> rootMappingSigns();
-// The setting the root watcher follows (an entry of rootProperties()).
-const RootProperty& adbRootProperty();
-
-bool propertyMatches(const RootProperty& property, const std::string& value);
-
-// What one code's traces add up to: the code and the text naming every trace found for it.
+// What one code's traces add up to: the code and the text naming the traces found for it.
 struct RootTrace {
   uint32_t code;
   std::string text;
@@ -64,19 +36,15 @@ struct RootTrace {
 
 struct RootFindings {
   std::vector<RootTrace> traces;  // one per code, in the order the codes were first found
-  bool adbRootOn = false;         // adbRootProperty() is on: no watcher is needed
+  bool adbRootOn = false;         // kAdbRootProperty is on: no watcher is needed
 };
 
 // The traces of the device and process as they stand: properties, paths, /proc/self/mounts and
 // /proc/self/maps, and the package manager when the host allows package queries.
 RootFindings findRootTraces();
 
-// One line of /proc/self/mounts or /proc/self/maps: the entry it matches, or null.
-const RootMountSign* rootMountSignOf(const std::string& mountLine);
-const RootMappingSign* rootMappingSignOf(const std::string& mappingLine);
-
-// Step 2a: waits for adbRootProperty() to turn on, reports it once and returns. Runs on a
-// thread of its own, named kRootWatcherThreadName.
+// Step 2a: waits for kAdbRootProperty to turn on, reports it once and returns. Runs on a thread
+// of its own, named kRootWatcherThreadName.
 void runRootWatcher();
 constexpr const char kRootWatcherThreadName[] = "risk-rootwatch";
 

@@ -1,11 +1,12 @@
 // The root checks' first pass: the material of root_checks.cpp against the device.
 #include <sys/stat.h>
 
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks/device_lines.h"
+#include "checks/material_lines.h"
 #include "checks/root_checks.h"
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
@@ -20,152 +21,163 @@ constexpr size_t kMountListBytes = 1 << 20;
 constexpr size_t kMappingListBytes = 8 << 20;
 constexpr size_t kTraceTextBytes = 512;  // an event text names the first traces, not hundreds
 
-bool textMatches(TextRule rule, const std::string& text, const char* value) {
-  return rule == TextRule::Equals ? text == value : text.find(value) != std::string::npos;
-}
+// A rule "KEY=TEXT" (the text itself) or "KEY~TEXT" (containing it).
+struct Rule {
+  std::string_view key;
+  char op = 0;
+  std::string_view text;
 
-// The whitespace-separated field `index` (from 0) of a line, and where it starts.
-std::string fieldOf(const std::string& line, int index, size_t* start = nullptr) {
+  explicit Rule(std::string_view entry) {
+    const size_t at = entry.find_first_of("=~");
+    if (at == std::string_view::npos) return;
+    key = entry.substr(0, at);
+    op = entry[at];
+    text = entry.substr(at + 1);
+  }
+  bool matches(std::string_view seen) const {
+    return op == '=' ? seen == text : op == '~' && seen.find(text) != std::string_view::npos;
+  }
+};
+
+// The whitespace-separated field `index` (from 0) of a line; `start` gets where it begins.
+std::string_view fieldOf(std::string_view line, int index, size_t* start = nullptr) {
   size_t begin = 0;
   for (int i = 0;; ++i) {
     begin = line.find_first_not_of(" \t", begin);
-    if (begin == std::string::npos) return "";
+    if (begin == std::string_view::npos) return {};
     const size_t end = line.find_first_of(" \t", begin);
     if (i == index) {
       if (start != nullptr) *start = begin;
-      return line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+      return line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
     }
-    if (end == std::string::npos) return "";
+    if (end == std::string_view::npos) return {};
     begin = end;
   }
 }
 
 // A mapping's path: everything from the sixth field on (paths may hold spaces).
-std::string mappingPathOf(const std::string& line) {
+std::string_view mappingPathOf(std::string_view line) {
   size_t start = 0;
-  if (fieldOf(line, 5, &start).empty()) return "";
-  return line.substr(start);
+  return fieldOf(line, 5, &start).empty() ? std::string_view() : line.substr(start);
 }
 
-// Traces grouped by code, each trace named once.
-class TraceList {
- public:
-  void add(uint32_t code, const std::string& item) {
-    Group* group = groupOf(code);
-    for (const std::string& seen : group->items) {
-      if (seen == item) return;
+// True when `item` is one of the ", "-separated names of `text`.
+bool named(const std::string& text, std::string_view item) {
+  for (size_t at = text.find(item); at != std::string::npos; at = text.find(item, at + 1)) {
+    const size_t end = at + item.size();
+    if ((at == 0 || text.compare(at - 2, 2, ", ") == 0) && (end == text.size() || text.compare(end, 2, ", ") == 0)) {
+      return true;
     }
-    group->items.push_back(item);
   }
+  return false;
+}
 
-  std::vector<RootTrace> traces() const {
-    std::vector<RootTrace> traces;
-    for (const Group& group : groups_) {
-      RootTrace trace{group.code, {}};
-      trace.text = group.items.front().substr(0, kTraceTextBytes);
-      for (size_t i = 1; i < group.items.size() && trace.text.size() + group.items[i].size() < kTraceTextBytes; ++i) {
-        trace.text += ", " + group.items[i];
-      }
-      traces.push_back(std::move(trace));
+// Traces grouped by code, each named once, the text bounded (it always names the first).
+void addTrace(std::vector<RootTrace>& traces, uint32_t code, std::string_view item) {
+  for (RootTrace& trace : traces) {
+    if (trace.code != code) continue;
+    if (!named(trace.text, item) && trace.text.size() + 2 + item.size() <= kTraceTextBytes) {
+      trace.text.append(", ").append(item);
     }
-    return traces;
+    return;
   }
+  traces.push_back({code, std::string(item.substr(0, kTraceTextBytes))});
+}
 
- private:
-  struct Group {
-    uint32_t code;
-    std::vector<std::string> items;
-  };
-
-  Group* groupOf(uint32_t code) {
-    for (Group& group : groups_) {
-      if (group.code == code) return &group;
-    }
-    groups_.push_back({code, {}});
-    return &groups_.back();
-  }
-
-  std::vector<Group> groups_;
-};
-
-bool addPropertyTraces(TraceList& list) {
+bool addPropertyTraces(std::vector<RootTrace>& traces) {
   bool adbRootOn = false;
-  for (const RootProperty& property : rootProperties()) {
-    std::string value;
-    if (!platform::readPropertyValue(property.name, value) || !propertyMatches(property, value)) continue;
-    list.add(property.code, std::string(property.name) + "=" + value);
-    adbRootOn = adbRootOn || &property == &adbRootProperty();
+  MaterialLines lines(rootMaterial().properties);
+  uint32_t code;
+  std::string_view entry;
+  std::string name, value;
+  while (lines.next(code, entry)) {
+    const Rule rule(entry);
+    name.assign(rule.key);
+    if (!platform::readPropertyValue(name, value) || !rule.matches(value)) continue;
+    addTrace(traces, code, name.append("=").append(value));
+    adbRootOn = adbRootOn || rule.key == kAdbRootProperty;
   }
   return adbRootOn;
 }
 
-void addPathTraces(TraceList& list) {
-  for (const RootPath& entry : rootPaths()) {
+// Paths, and packages when the host allows the query.
+void addPresenceTraces(std::vector<RootTrace>& traces) {
+  uint32_t code;
+  std::string_view entry;
+  std::string item;
+  for (MaterialLines paths(rootMaterial().paths); paths.next(code, entry);) {
     struct stat status {};
-    if (sys::lstat(entry.path, &status) == 0) list.add(entry.code, entry.path);
+    if (sys::lstat(item.assign(entry).c_str(), &status) == 0) addTrace(traces, code, item);
   }
-}
-
-void addPackageTraces(TraceList& list) {
   if (!privacyGranted(privacy::kPackageQuery)) return;
   HostAttachment attachment;  // one attachment for every query
   if (!attachment) return;
-  for (const RootPackage& package : superuserPackages()) {
-    if (hostBridge().packageInstalled(package.name) == HostAnswer::Yes) {
-      list.add(package.code, std::string("package ") + package.name);
+  for (MaterialLines packages(rootMaterial().packages); packages.next(code, entry);) {
+    if (hostBridge().packageInstalled(item.assign(entry)) == HostAnswer::Yes) {
+      addTrace(traces, code, item.insert(0, "package "));
     }
   }
 }
 
-void addMountTraces(TraceList& list) {
+// The lines of the process's mount and mapping lists that show root.
+void addListTraces(std::vector<RootTrace>& traces) {
+  std::string item;
   DeviceLineReader mounts("/proc/self/mounts", kMountListBytes);
   for (std::string line; mounts.next(line);) {
-    if (const RootMountSign* sign = rootMountSignOf(line)) {
-      list.add(sign->code, "mount " + fieldOf(line, 0) + " on " + fieldOf(line, 1));
+    if (const uint32_t code = rootMountCode(line)) {
+      addTrace(traces, code, item.assign("mount ").append(fieldOf(line, 0)).append(" on ").append(fieldOf(line, 1)));
     }
   }
-}
-
-void addMappingTraces(TraceList& list) {
   DeviceLineReader mappings("/proc/self/maps", kMappingListBytes);
   for (std::string line; mappings.next(line);) {
-    if (const RootMappingSign* sign = rootMappingSignOf(line)) list.add(sign->code, "mapping " + mappingPathOf(line));
+    if (const uint32_t code = rootMappingCode(line)) addTrace(traces, code, item.assign("mapping ").append(mappingPathOf(line)));
   }
 }
 
 }  // namespace
 
-bool propertyMatches(const RootProperty& property, const std::string& value) {
-  return textMatches(property.rule, value, property.value);
+uint32_t rootPropertyCode(std::string_view name, std::string_view value) {
+  MaterialLines lines(rootMaterial().properties);
+  uint32_t code;
+  std::string_view entry;
+  while (lines.next(code, entry)) {
+    const Rule rule(entry);
+    if (rule.key == name && rule.matches(value)) return code;
+  }
+  return 0;
 }
 
-const RootMountSign* rootMountSignOf(const std::string& mountLine) {
-  const std::string source = fieldOf(mountLine, 0);
-  const std::string mountPoint = fieldOf(mountLine, 1);
-  if (mountPoint.empty()) return nullptr;
-  for (const RootMountSign& sign : rootMountSigns()) {
-    if (textMatches(sign.rule, sign.field == MountField::Source ? source : mountPoint, sign.value)) return &sign;
+uint32_t rootMountCode(const std::string& mountLine) {
+  const std::string_view source = fieldOf(mountLine, 0);
+  const std::string_view mountPoint = fieldOf(mountLine, 1);
+  if (mountPoint.empty()) return 0;
+  MaterialLines lines(rootMaterial().mounts);
+  uint32_t code;
+  std::string_view entry;
+  while (lines.next(code, entry)) {
+    const Rule rule(entry);
+    if (rule.matches(rule.key == "source" ? source : mountPoint)) return code;
   }
-  return nullptr;
+  return 0;
 }
 
-const RootMappingSign* rootMappingSignOf(const std::string& mappingLine) {
-  const std::string path = mappingPathOf(mappingLine);
-  for (const RootMappingSign& sign : rootMappingSigns()) {
-    if (path.find(sign.pathPart) != std::string::npos) return &sign;
+uint32_t rootMappingCode(const std::string& mappingLine) {
+  const std::string_view path = mappingPathOf(mappingLine);
+  if (path.empty()) return 0;
+  MaterialLines lines(rootMaterial().mappings);
+  uint32_t code;
+  std::string_view part;
+  while (lines.next(code, part)) {
+    if (path.find(part) != std::string_view::npos) return code;
   }
-  return nullptr;
+  return 0;
 }
 
 RootFindings findRootTraces() {
-  TraceList list;
   RootFindings findings;
-  findings.adbRootOn = addPropertyTraces(list);
-  addPathTraces(list);
-  addPackageTraces(list);
-  addMountTraces(list);
-  addMappingTraces(list);
-  findings.traces = list.traces();
+  findings.adbRootOn = addPropertyTraces(findings.traces);
+  addPresenceTraces(findings.traces);
+  addListTraces(findings.traces);
   return findings;
 }
 

@@ -36,16 +36,17 @@ uint32_t serialOf(const platform::PropertyInfo* info) {
 
 void runRootWatcher() {
   pthread_setname_np(pthread_self(), kRootWatcherThreadName);
-  const RootProperty& watched = adbRootProperty();
   for (;;) {
     // The serial is taken before the value, so a change in between ends the next wait at once.
     const uint32_t areaSerial = serialOf(nullptr);
-    const platform::PropertyInfo* info = platform::findProperty(watched.name);
+    const platform::PropertyInfo* info = platform::findProperty(kAdbRootProperty);
     const uint32_t serial = info != nullptr ? serialOf(info) : areaSerial;
     std::string value;
-    if (info != nullptr && platform::readPropertyValue(watched.name, value) && propertyMatches(watched, value)) {
-      reportEventf(EVENT_ROOT, watched.code, "%s=%s", watched.name, value.c_str());
-      return;
+    if (info != nullptr && platform::readPropertyValue(kAdbRootProperty, value)) {
+      if (const uint32_t code = rootPropertyCode(kAdbRootProperty, value)) {
+        reportEventf(EVENT_ROOT, code, "%s=%s", kAdbRootProperty, value.c_str());
+        return;
+      }
     }
     if (!platform::waitProperty(info, serial, nullptr, nullptr)) std::this_thread::sleep_for(kReadPeriodWithoutWait);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "checks/check_steps.h"
 #include "checks/device_lines.h"
+#include "checks/material_lines.h"
 #include "checks/root_checks.h"
 #include "checks/tests/device_under_test.h"
 #include "events/risk_event.h"
@@ -53,26 +55,42 @@ int threadsNamed(const char* name) {
 }
 
 // The codes of the lines of a captured mount or mapping list that show root.
-template <typename SignOf>
-std::vector<uint32_t> codesOfLines(const std::string& file, SignOf signOf) {
+std::vector<uint32_t> codesOfLines(const std::string& file, uint32_t (*codeOf)(const std::string&)) {
   std::vector<uint32_t> codes;
   DeviceLineReader lines(file.c_str(), 1 << 20);
   for (std::string line; lines.next(line);) {
-    if (const auto* sign = signOf(line)) codes.push_back(sign->code);
+    if (const uint32_t code = codeOf(line)) codes.push_back(code);
   }
   return codes;
 }
 
 TEST(RootMaterial, MountAndMappingListsShowRootManagers) {
   const std::vector<uint32_t> none;
-  EXPECT_EQ(codesOfLines(kData + "/mounts.magisk", rootMountSignOf), std::vector<uint32_t>({6, 6, 6}));
-  EXPECT_EQ(codesOfLines(kData + "/mounts.kernelsu", rootMountSignOf), std::vector<uint32_t>({33, 33}));
+  EXPECT_EQ(codesOfLines(kData + "/mounts.magisk", rootMountCode), std::vector<uint32_t>({6, 6, 6}));
+  EXPECT_EQ(codesOfLines(kData + "/mounts.kernelsu", rootMountCode), std::vector<uint32_t>({33, 33}));
   // A vendor partition that merely has the name in its device path is no root manager.
-  EXPECT_EQ(codesOfLines(kData + "/mounts.device", rootMountSignOf), none);
-  EXPECT_EQ(codesOfLines(kData + "/maps.zygisk", rootMappingSignOf), std::vector<uint32_t>({6, 6}));
-  EXPECT_EQ(codesOfLines(kData + "/maps.device", rootMappingSignOf), none);
-  EXPECT_EQ(rootMountSignOf("magisk"), nullptr);  // a line without a mount point
-  EXPECT_EQ(rootMappingSignOf("7a1e000000-7a1e001000 rw-p 00000000 00:00 0"), nullptr);
+  EXPECT_EQ(codesOfLines(kData + "/mounts.device", rootMountCode), none);
+  EXPECT_EQ(codesOfLines(kData + "/maps.zygisk", rootMappingCode), std::vector<uint32_t>({6, 6}));
+  EXPECT_EQ(codesOfLines(kData + "/maps.device", rootMappingCode), none);
+  EXPECT_EQ(rootMountCode("magisk"), 0u);  // a line without a mount point
+  EXPECT_EQ(rootMappingCode("7a1e000000-7a1e001000 rw-p 00000000 00:00 0"), 0u);
+}
+
+// Each property entry reports its own code for the value it names.
+TEST(RootMaterial, EveryPropertyEntryReadsAsARule) {
+  MaterialLines lines(rootMaterial().properties);
+  uint32_t code;
+  std::string_view entry;
+  int entries = 0;
+  while (lines.next(code, entry)) {
+    const size_t op = entry.find_first_of("=~");
+    ASSERT_NE(op, std::string_view::npos) << entry;
+    EXPECT_EQ(rootPropertyCode(entry.substr(0, op), entry.substr(op + 1)), code) << entry;
+    ++entries;
+  }
+  EXPECT_GT(entries, 0);
+  EXPECT_EQ(rootPropertyCode(kAdbRootProperty, "1"), 5u);
+  EXPECT_EQ(rootPropertyCode(kAdbRootProperty, "0"), 0u);
 }
 
 TEST(RootTraces, PropertiesNameWhatTheyFound) {
@@ -187,7 +205,8 @@ TEST(RootTraces, SuperuserPackagesOnlyWithThePackageQueryBit) {
   setPrivacyFlags(privacy::kPackageQuery);
   EXPECT_EQ(tracesOf(findRootTraces()),
             (std::vector<std::pair<uint32_t, std::string>>{{3, "package eu.chainfire.supersu"}}));
-  EXPECT_EQ(host.queries, static_cast<int>(superuserPackages().count));
+  const std::string packages = rootMaterial().packages;
+  EXPECT_EQ(host.queries, std::count(packages.begin(), packages.end(), '\n'));
   setPrivacyFlags(0);
   installHostBridge(nullptr);
 }
