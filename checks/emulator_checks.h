@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/material_lines.h"
+
 
 namespace risk {
 
@@ -42,10 +44,7 @@ const char* emulatorSignText();
 bool parseEmulatorSign(uint32_t code, std::string_view entry, EmulatorSign& sign);
 
 // A family decided by its signs: the code and a text naming the family and what matched.
-struct EmulatorFamily {
-  uint32_t code;
-  std::string text;
-};
+using EmulatorFamily = MaterialFinding;
 
 // Adds up the signs seen on a device, family by family.
 class FamilyDecision {

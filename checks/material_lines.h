@@ -3,9 +3,16 @@
 // the entry reports. Text keeps the tables free of pointers, which would each cost the library a
 // relocation.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace risk {
+
+// What a check found for one code: the code and the text naming what was found.
+struct MaterialFinding {
+  uint32_t code;
+  std::string text;
+};
 
 class MaterialLines {
  public:

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/material_lines.h"
+
 namespace risk {
 
 // The material tables as MaterialLines text (root_checks.cpp says their forms).
@@ -29,10 +31,7 @@ uint32_t rootMountCode(const std::string& mountLine);
 uint32_t rootMappingCode(const std::string& mappingLine);
 
 // What one code's traces add up to: the code and the text naming the traces found for it.
-struct RootTrace {
-  uint32_t code;
-  std::string text;
-};
+using RootTrace = MaterialFinding;
 
 struct RootFindings {
   std::vector<RootTrace> traces;  // one per code, in the order the codes were first found
