@@ -65,7 +65,8 @@ std::string_view mappingPathOf(std::string_view line) {
 bool named(const std::string& text, std::string_view item) {
   for (size_t at = text.find(item); at != std::string::npos; at = text.find(item, at + 1)) {
     const size_t end = at + item.size();
-    if ((at == 0 || text.compare(at - 2, 2, ", ") == 0) && (end == text.size() || text.compare(end, 2, ", ") == 0)) {
+    const bool starts = at == 0 || (at >= 2 && text.compare(at - 2, 2, ", ") == 0);
+    if (starts && (end == text.size() || text.compare(end, 2, ", ") == 0)) {
       return true;
     }
   }
