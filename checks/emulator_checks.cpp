@@ -10,38 +10,23 @@
 namespace risk {
 namespace {
 
-constexpr uint32_t kAndroidEmulator = 1;
-constexpr uint32_t kGenymotion = 2;
-constexpr uint32_t kBlueStacks = 3;
-constexpr uint32_t kNox = 4;
-constexpr uint32_t kMuMu = 5;
-constexpr uint32_t kLdPlayer = 6;
-constexpr uint32_t kMemu = 7;
-constexpr uint32_t kTiantian = 16;
-constexpr uint32_t kDroid4x = 18;
-constexpr uint32_t kAndy = 19;
-constexpr uint32_t kWindroy = 20;
-constexpr uint32_t kITools = 21;
-constexpr uint32_t kAmiDuos = 22;
-constexpr uint32_t kAndroidX86 = 23;
-constexpr uint32_t kWindowsSubsystem = 24;
-
+// Each family's code and short name; the sign table below reports these codes.
 constexpr ShortName kNames[] = {
-    {EVENT_EMULATOR, kAndroidEmulator, "android_emulator"},
-    {EVENT_EMULATOR, kGenymotion, "genymotion"},
-    {EVENT_EMULATOR, kBlueStacks, "bluestacks"},
-    {EVENT_EMULATOR, kNox, "nox"},
-    {EVENT_EMULATOR, kMuMu, "mumu"},
-    {EVENT_EMULATOR, kLdPlayer, "ldplayer"},
-    {EVENT_EMULATOR, kMemu, "memu"},
-    {EVENT_EMULATOR, kTiantian, "tiantian"},
-    {EVENT_EMULATOR, kDroid4x, "droid4x"},
-    {EVENT_EMULATOR, kAndy, "andy"},
-    {EVENT_EMULATOR, kWindroy, "windroy"},
-    {EVENT_EMULATOR, kITools, "itools"},
-    {EVENT_EMULATOR, kAmiDuos, "amiduos"},
-    {EVENT_EMULATOR, kAndroidX86, "android_x86"},
-    {EVENT_EMULATOR, kWindowsSubsystem, "windows_subsystem"},
+    {EVENT_EMULATOR, 1, "android_emulator"},
+    {EVENT_EMULATOR, 2, "genymotion"},
+    {EVENT_EMULATOR, 3, "bluestacks"},
+    {EVENT_EMULATOR, 4, "nox"},
+    {EVENT_EMULATOR, 5, "mumu"},
+    {EVENT_EMULATOR, 6, "ldplayer"},
+    {EVENT_EMULATOR, 7, "memu"},
+    {EVENT_EMULATOR, 16, "tiantian"},
+    {EVENT_EMULATOR, 18, "droid4x"},
+    {EVENT_EMULATOR, 19, "andy"},
+    {EVENT_EMULATOR, 20, "windroy"},
+    {EVENT_EMULATOR, 21, "itools"},
+    {EVENT_EMULATOR, 22, "amiduos"},
+    {EVENT_EMULATOR, 23, "android_x86"},
+    {EVENT_EMULATOR, 24, "windows_subsystem"},
 };
 
 // One sign a line: CODE WEIGHT SOURCE SUBJECT. WEIGHT: D decisive, S supporting, H a

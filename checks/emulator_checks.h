@@ -9,7 +9,6 @@
 
 #include "checks/material_lines.h"
 
-
 namespace risk {
 
 enum class SignSource : uint8_t {

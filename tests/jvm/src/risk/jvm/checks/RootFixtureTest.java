@@ -3,6 +3,7 @@ package risk.jvm.checks;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertTrue;
 
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -43,7 +44,7 @@ public class RootFixtureTest {
             Files.createDirectories(path.getParent());
             Files.write(path, new byte[0]);
         }
-        Files.write(directory.resolve("system.properties"), properties.getBytes(java.nio.charset.StandardCharsets.UTF_8));
+        Files.write(directory.resolve("system.properties"), properties.getBytes(StandardCharsets.UTF_8));
         return directory;
     }
 
