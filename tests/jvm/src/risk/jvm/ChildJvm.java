@@ -7,7 +7,9 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Pattern;
 
@@ -41,6 +43,12 @@ public final class ChildJvm {
     }
 
     public static Result run(Class<?> mainClass, String... args) throws IOException, InterruptedException {
+        return run(Collections.emptyMap(), mainClass, args);
+    }
+
+    /** The same, with these variables set in the child's environment (a device fixture, say). */
+    public static Result run(Map<String, String> environment, Class<?> mainClass, String... args)
+            throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
@@ -58,8 +66,10 @@ public final class ChildJvm {
         Path outputFile = work != null ? Files.createTempFile(Paths.get(work), "child-jvm", ".txt")
                 : Files.createTempFile("child-jvm", ".txt");
         try {
-            Process process = new ProcessBuilder(command).redirectErrorStream(true)
-                    .redirectOutput(outputFile.toFile()).start();
+            ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true)
+                    .redirectOutput(outputFile.toFile());
+            builder.environment().putAll(environment);
+            Process process = builder.start();
             process.getOutputStream().close();
             if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
                 process.destroyForcibly().waitFor();

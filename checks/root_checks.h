@@ -1,0 +1,50 @@
+#pragma once
+// The root checks: their material (root_checks.cpp), the traces they read from the device
+// (root_traces.cpp) and the watcher of the debugging bridge's root setting (root_watcher.cpp).
+// Every trace reports type 8 with the code of its table entry.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checks/material_lines.h"
+
+namespace risk {
+
+// The material tables as MaterialLines text (root_checks.cpp says their forms).
+struct RootMaterial {
+  const char* properties;
+  const char* paths;
+  const char* packages;  // asked of the package manager only when the host allows it
+  const char* mounts;
+  const char* mappings;
+};
+const RootMaterial& rootMaterial();
+
+// The setting the root watcher follows.
+constexpr const char kAdbRootProperty[] = "service.adb.root";
+
+// The code a property's value reports, 0 for none.
+uint32_t rootPropertyCode(std::string_view name, std::string_view value);
+// The code a line of /proc/self/mounts or /proc/self/maps reports, 0 for none.
+uint32_t rootMountCode(const std::string& mountLine);
+uint32_t rootMappingCode(const std::string& mappingLine);
+
+// What one code's traces add up to: the code and the text naming the traces found for it.
+using RootTrace = MaterialFinding;
+
+struct RootFindings {
+  std::vector<RootTrace> traces;  // one per code, in the order the codes were first found
+  bool adbRootOn = false;         // kAdbRootProperty is on: no watcher is needed
+};
+
+// The traces of the device and process as they stand: properties, paths, /proc/self/mounts and
+// /proc/self/maps, and the package manager when the host allows package queries.
+RootFindings findRootTraces();
+
+// Step 2a: waits for kAdbRootProperty to turn on, reports it once and returns. Runs on a thread
+// of its own, named kRootWatcherThreadName.
+void runRootWatcher();
+constexpr const char kRootWatcherThreadName[] = "risk-rootwatch";
+
+}  // namespace risk

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checks/check_steps.h"
+#include "checks/device_lines.h"
+#include "checks/material_lines.h"
+#include "checks/root_checks.h"
+#include "checks/tests/device_under_test.h"
+#include "events/risk_event.h"
+#include "hostapi/privacy_flags.h"
+#include "hostapi/silent_host_bridge.h"
+
+namespace risk {
+namespace {
+
+using testing::DeviceUnderTest;
+using testing::RecordedEvents;
+using Clock = std::chrono::steady_clock;
+
+const std::string kData = RISK_TEST_DATA_DIR;
+
+std::vector<std::pair<uint32_t, std::string>> tracesOf(const RootFindings& findings) {
+  std::vector<std::pair<uint32_t, std::string>> traces;
+  for (const RootTrace& trace : findings.traces) traces.emplace_back(trace.code, trace.text);
+  return traces;
+}
+
+template <typename Predicate>
+bool eventually(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = Clock::now() + limit;
+  while (!predicate()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+int threadsNamed(const char* name) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    count += comm == name;
+  }
+  return count;
+}
+
+// The codes of the lines of a captured mount or mapping list that show root.
+std::vector<uint32_t> codesOfLines(const std::string& file, uint32_t (*codeOf)(const std::string&)) {
+  std::vector<uint32_t> codes;
+  DeviceLineReader lines(file.c_str(), 1 << 20);
+  for (std::string line; lines.next(line);) {
+    if (const uint32_t code = codeOf(line)) codes.push_back(code);
+  }
+  return codes;
+}
+
+TEST(RootMaterial, MountAndMappingListsShowRootManagers) {
+  const std::vector<uint32_t> none;
+  EXPECT_EQ(codesOfLines(kData + "/mounts.magisk", rootMountCode), std::vector<uint32_t>({6, 6, 6}));
+  EXPECT_EQ(codesOfLines(kData + "/mounts.kernelsu", rootMountCode), std::vector<uint32_t>({33, 33}));
+  // A vendor partition that merely has the name in its device path is no root manager.
+  EXPECT_EQ(codesOfLines(kData + "/mounts.device", rootMountCode), none);
+  EXPECT_EQ(codesOfLines(kData + "/maps.zygisk", rootMappingCode), std::vector<uint32_t>({6, 6}));
+  EXPECT_EQ(codesOfLines(kData + "/maps.device", rootMappingCode), none);
+  EXPECT_EQ(rootMountCode("magisk"), 0u);  // a line without a mount point
+  EXPECT_EQ(rootMappingCode("7a1e000000-7a1e001000 rw-p 00000000 00:00 0"), 0u);
+}
+
+// Each property entry reports its own code for the value it names.
+TEST(RootMaterial, EveryPropertyEntryReadsAsARule) {
+  MaterialLines lines(rootMaterial().properties);
+  uint32_t code;
+  std::string_view entry;
+  int entries = 0;
+  while (lines.next(code, entry)) {
+    const size_t op = entry.find_first_of("=~");
+    ASSERT_NE(op, std::string_view::npos) << entry;
+    EXPECT_EQ(rootPropertyCode(entry.substr(0, op), entry.substr(op + 1)), code) << entry;
+    ++entries;
+  }
+  EXPECT_GT(entries, 0);
+  EXPECT_EQ(rootPropertyCode(kAdbRootProperty, "1"), 5u);
+  EXPECT_EQ(rootPropertyCode(kAdbRootProperty, "0"), 0u);
+}
+
+TEST(RootTraces, PropertiesNameWhatTheyFound) {
+  struct Case {
+    const char* properties;
+    std::vector<std::pair<uint32_t, std::string>> traces;
+    bool adbRootOn;
+  } cases[] = {
+      {"", {}, false},
+      {"ro.build.tags=release-keys\nro.secure=1\nservice.adb.root=0\npersist.sys.root_access=0\n", {}, false},
+      {"ro.build.tags=test-keys\n", {{2, "ro.build.tags=test-keys"}}, false},
+      {"ro.build.tags=dev-keys,test-keys\n", {{2, "ro.build.tags=dev-keys,test-keys"}}, false},
+      {"service.adb.root=1\n", {{5, "service.adb.root=1"}}, true},
+      {"ro.secure=0\n", {{5, "ro.secure=0"}}, false},
+      {"persist.sys.root_access=3\n", {{5, "persist.sys.root_access=3"}}, false},
+      {"ro.secure=0\nservice.adb.root=1\nro.build.tags=test-keys\n",
+       {{2, "ro.build.tags=test-keys"}, {5, "service.adb.root=1, ro.secure=0"}}, true},
+  };
+  for (const Case& c : cases) {
+    DeviceUnderTest device;
+    ASSERT_TRUE(device.ready());
+    device.setProperties(c.properties);
+    const RootFindings findings = findRootTraces();
+    EXPECT_EQ(tracesOf(findings), c.traces) << c.properties;
+    EXPECT_EQ(findings.adbRootOn, c.adbRootOn) << c.properties;
+  }
+}
+
+// Superuser binaries count in the Android places only: this machine's own /bin/su and
+// /usr/bin/su (the tests run as root on Debian) are no finding.
+TEST(RootTraces, FilesInAndroidPlacesOnly) {
+  struct Case {
+    std::vector<const char*> files;
+    std::vector<std::pair<uint32_t, std::string>> traces;
+  } cases[] = {
+      {{}, {}},
+      {{"/bin/su", "/usr/bin/su", "/usr/local/bin/su"}, {}},
+      {{"/system/xbin/su"}, {{3, "/system/xbin/su"}}},
+      {{"/sbin/su", "/system/app/Superuser.apk"}, {{3, "/sbin/su, /system/app/Superuser.apk"}}},
+      {{"/data/adb/magisk.db", "/sbin/.magisk/busybox"}, {{6, "/sbin/.magisk, /data/adb/magisk.db"}}},
+      {{"/data/adb/ksud", "/data/adb/modules/demo/module.prop"}, {{6, "/data/adb/modules"}, {33, "/data/adb/ksud"}}},
+  };
+  for (const Case& c : cases) {
+    DeviceUnderTest device;
+    ASSERT_TRUE(device.ready());
+    for (const char* file : c.files) device.addFile(file);
+    EXPECT_EQ(tracesOf(findRootTraces()), c.traces) << (c.files.empty() ? "clean" : c.files[0]);
+  }
+}
+
+TEST(RootTraces, ThisMachineAsItStandsShowsNone) {
+  RootFindings findings = findRootTraces();
+  EXPECT_EQ(tracesOf(findings), (std::vector<std::pair<uint32_t, std::string>>{}));
+  EXPECT_FALSE(findings.adbRootOn);
+}
+
+TEST(RootTraces, MountsAndMappingsOfTheProcess) {
+  DeviceUnderTest device;
+  ASSERT_TRUE(device.ready());
+  std::filesystem::create_directories(device.root() + "/proc/self");
+  std::filesystem::copy_file(kData + "/mounts.kernelsu", device.root() + "/proc/self/mounts");
+  std::filesystem::copy_file(kData + "/maps.zygisk", device.root() + "/proc/self/maps");
+  EXPECT_EQ(tracesOf(findRootTraces()),
+            (std::vector<std::pair<uint32_t, std::string>>{
+                {33, "mount KSU on /system, mount KSU on /vendor"},
+                {6, "mapping /dev/.magisk/zygisk/libzygisk.so"},
+            }));
+}
+
+// Texts name the first traces up to a bound, and always the first one.
+TEST(RootTraces, TextsStayBounded) {
+  DeviceUnderTest device;
+  ASSERT_TRUE(device.ready());
+  const std::string prefix = "7a1d000000-7a1d010000 r-xp 00000000 00:05 5678 ";
+  std::string maps;
+  for (int i = 0; i < 100; ++i) maps += prefix + "/data/adb/modules/m" + std::to_string(i) + "/zygisk/x86_64.so\n";
+  device.addFile("/proc/self/maps", maps);
+  std::vector<RootTrace> traces = findRootTraces().traces;
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_EQ(traces[0].text.rfind("mapping /data/adb/modules/m0/zygisk/x86_64.so, mapping /data/adb/modules/m1/", 0), 0u);
+  EXPECT_LE(traces[0].text.size(), 512u);
+  EXPECT_GT(traces[0].text.size(), 400u);
+
+  device.addFile("/proc/self/maps", prefix + "/data/adb/zygisk/" + std::string(600, 'x') + "\n");
+  traces = findRootTraces().traces;
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_EQ(traces[0].text.size(), 512u);
+}
+
+class PackageHost : public SilentHostBridge {
+ public:
+  bool attachThread(bool& attachedHere) override {
+    attachedHere = false;
+    return true;
+  }
+  HostAnswer packageInstalled(const std::string& name) override {
+    ++queries;
+    return name == "eu.chainfire.supersu" ? HostAnswer::Yes : HostAnswer::No;
+  }
+  int queries = 0;
+};
+
+TEST(RootTraces, SuperuserPackagesOnlyWithThePackageQueryBit) {
+  DeviceUnderTest device;
+  ASSERT_TRUE(device.ready());
+  PackageHost host;
+  installHostBridge(&host);
+  setPrivacyFlags(~privacy::kPackageQuery);
+  EXPECT_TRUE(findRootTraces().traces.empty());
+  EXPECT_EQ(host.queries, 0) << "no package query without the bit";
+
+  setPrivacyFlags(privacy::kPackageQuery);
+  EXPECT_EQ(tracesOf(findRootTraces()),
+            (std::vector<std::pair<uint32_t, std::string>>{{3, "package eu.chainfire.supersu"}}));
+  const std::string packages = rootMaterial().packages;
+  EXPECT_EQ(host.queries, std::count(packages.begin(), packages.end(), '\n'));
+  setPrivacyFlags(0);
+  installHostBridge(nullptr);
+}
+
+// Runs the watcher on a thread of the test's own, so that its end can be seen.
+class WatcherRun {
+ public:
+  WatcherRun() : ended_(done_.get_future()), thread_([this] {
+      runRootWatcher();
+      done_.set_value();
+    }) {}
+  ~WatcherRun() {
+    if (thread_.joinable()) thread_.join();
+  }
+  bool endsWithin(std::chrono::milliseconds limit) { return ended_.wait_for(limit) == std::future_status::ready; }
+
+ private:
+  std::promise<void> done_;
+  std::future<void> ended_;
+  std::thread thread_;
+};
+
+TEST(RootWatcher, ReportsTheSwitchToRootOnceAndEnds) {
+  const std::vector<RecordedEvents::Event> once = {{EVENT_ROOT, 5, "service.adb.root=1"}};
+  for (const char* before : {"service.adb.root=0\n", ""}) {
+    DeviceUnderTest device;
+    ASSERT_TRUE(device.ready());
+    device.setProperties(before);
+    RecordedEvents recorded;
+    WatcherRun watcher;
+    device.setProperties(std::string(before) + "sys.usb.state=mtp,adb\n");
+    EXPECT_FALSE(watcher.endsWithin(std::chrono::milliseconds(200))) << "another property changed";
+    device.setProperties("service.adb.root=1\n");
+    ASSERT_TRUE(watcher.endsWithin(std::chrono::seconds(10))) << before;
+    device.setProperties("service.adb.root=0\n");
+    device.setProperties("service.adb.root=1\n");
+    EXPECT_EQ(recorded.events(), once) << before;
+  }
+}
+
+// The first pass of a clean device reports nothing and leaves the watcher waiting on a thread
+// of its own, which reports the switch once and ends; the watcher is started once per process.
+TEST(RootChecks, FirstPassLeavesTheWatcherWhichEndsAfterItsReport) {
+  DeviceUnderTest device;
+  ASSERT_TRUE(device.ready());
+  device.setProperties("service.adb.root=0\nro.build.tags=release-keys\n");
+  // The watcher thread is detached: nothing orders its last touch of the recorder before the end
+  // of this test, so the recorder is never destroyed.
+  static RecordedEvents& recorded = *new RecordedEvents();
+  runRootChecks();
+  ASSERT_TRUE(eventually([] { return threadsNamed(kRootWatcherThreadName) == 1; }));
+  EXPECT_TRUE(recorded.events().empty());
+
+  device.setProperties("service.adb.root=1\nro.build.tags=release-keys\n");
+  ASSERT_TRUE(eventually([] { return threadsNamed(kRootWatcherThreadName) == 0; }));
+  const std::vector<RecordedEvents::Event> once = {{EVENT_ROOT, 5, "service.adb.root=1"}};
+  EXPECT_EQ(recorded.events(), once);
+
+  device.setProperties("service.adb.root=0\n");
+  runRootChecks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(threadsNamed(kRootWatcherThreadName), 0);
+  EXPECT_EQ(recorded.events(), once);
+}
+
+}  // namespace
+}  // namespace risk
