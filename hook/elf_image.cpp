@@ -21,7 +21,7 @@ struct DynamicValues {
   ElfW(Xword) pltKind = DT_RELA;
 };
 
-bool rangeOf(uintptr_t bias, const ElfW(Phdr)& segment, AddressRange& range) {
+bool rangeOf(uintptr_t bias, const ElfW(Phdr) & segment, AddressRange& range) {
   if (segment.p_vaddr > UINTPTR_MAX - bias) return false;
   range.start = bias + segment.p_vaddr;
   if (segment.p_memsz > UINTPTR_MAX - range.start) return false;
@@ -29,7 +29,7 @@ bool rangeOf(uintptr_t bias, const ElfW(Phdr)& segment, AddressRange& range) {
   return true;
 }
 
-const ElfW(Phdr)* loadSegmentHolding(const ElfImage& image, uintptr_t address, size_t size) {
+const ElfW(Phdr) * loadSegmentHolding(const ElfImage& image, uintptr_t address, size_t size) {
   for (size_t i = 0; i < image.segmentCount; ++i) {
     const ElfW(Phdr)& segment = image.segments[i];
     AddressRange range;
@@ -52,26 +52,52 @@ uintptr_t resolve(const ElfImage& image, ElfW(Addr) value) {
 
 ImageStatus checkTable(const ElfImage& image, uintptr_t address, size_t size) {
   if (size == 0) return ImageStatus::Ok;
-  if (address == 0 || loadSegmentHolding(image, address, size) == nullptr) return ImageStatus::Malformed;
+  if (address == 0 || loadSegmentHolding(image, address, size) == nullptr)
+    return ImageStatus::Malformed;
   return isReadable(reinterpret_cast<const void*>(address), size) ? ImageStatus::Ok
-                                                                   : ImageStatus::Unreadable;
+                                                                  : ImageStatus::Unreadable;
 }
 
-void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
+void collect(const ElfW(Dyn) & entry, DynamicValues& values) {
   switch (entry.d_tag) {
-    case DT_SYMTAB: values.symbols = entry.d_un.d_ptr; break;
-    case DT_STRTAB: values.strings = entry.d_un.d_ptr; break;
-    case DT_STRSZ: values.stringsSize = entry.d_un.d_val; break;
-    case DT_SYMENT: values.symbolEntry = entry.d_un.d_val; break;
-    case DT_JMPREL: values.pltRelocations = entry.d_un.d_ptr; break;
-    case DT_PLTRELSZ: values.pltRelocationsSize = entry.d_un.d_val; break;
-    case DT_PLTREL: values.pltKind = entry.d_un.d_val; break;
-    case DT_RELA: values.relocations = entry.d_un.d_ptr; break;
-    case DT_RELASZ: values.relocationsSize = entry.d_un.d_val; break;
-    case DT_RELAENT: values.relaEntry = entry.d_un.d_val; break;
-    case kAndroidRela: values.packed = entry.d_un.d_ptr; break;
-    case kAndroidRelaSize: values.packedSize = entry.d_un.d_val; break;
-    default: break;
+    case DT_SYMTAB:
+      values.symbols = entry.d_un.d_ptr;
+      break;
+    case DT_STRTAB:
+      values.strings = entry.d_un.d_ptr;
+      break;
+    case DT_STRSZ:
+      values.stringsSize = entry.d_un.d_val;
+      break;
+    case DT_SYMENT:
+      values.symbolEntry = entry.d_un.d_val;
+      break;
+    case DT_JMPREL:
+      values.pltRelocations = entry.d_un.d_ptr;
+      break;
+    case DT_PLTRELSZ:
+      values.pltRelocationsSize = entry.d_un.d_val;
+      break;
+    case DT_PLTREL:
+      values.pltKind = entry.d_un.d_val;
+      break;
+    case DT_RELA:
+      values.relocations = entry.d_un.d_ptr;
+      break;
+    case DT_RELASZ:
+      values.relocationsSize = entry.d_un.d_val;
+      break;
+    case DT_RELAENT:
+      values.relaEntry = entry.d_un.d_val;
+      break;
+    case kAndroidRela:
+      values.packed = entry.d_un.d_ptr;
+      break;
+    case kAndroidRelaSize:
+      values.packedSize = entry.d_un.d_val;
+      break;
+    default:
+      break;
   }
 }
 
@@ -138,7 +164,8 @@ ImageStatus readDynamicTables(ElfImage& image) {
     return ImageStatus::Malformed;
   }
   for (const auto& [address, size] : {std::pair<uintptr_t, size_t>{strings, values.stringsSize},
-                                      {plt, pltSize}, {relocations, relocationsSize},
+                                      {plt, pltSize},
+                                      {relocations, relocationsSize},
                                       {packed, packedSize}}) {
     if (const ImageStatus status = checkTable(image, address, size); status != ImageStatus::Ok) {
       return status;
@@ -178,7 +205,8 @@ void appendCodeRanges(const ElfImage& image, std::vector<AddressRange>& ranges) 
 
 bool inCodeSegment(const ElfImage& image, uintptr_t address) {
   bool found = false;
-  forEachCodeSegment(image, [&](const AddressRange& range) { found = found || range.contains(address); });
+  forEachCodeSegment(image,
+                     [&](const AddressRange& range) { found = found || range.contains(address); });
   return found;
 }
 

@@ -1,7 +1,8 @@
 // Reading a library's tables from its dynamic section: a small image built in memory, intact and
 // broken in the ways a damaged or hostile library can be.
-#include <gtest/gtest.h>
+#include "hook/elf_image.h"
 
+#include <gtest/gtest.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-#include "hook/elf_image.h"
 #include "hook/import_relocations.h"
 #include "hook/machine.h"
 
@@ -33,7 +33,8 @@ class ElfImageTest : public ::testing::Test {
  public:  // the damage table below reaches into the fixture
   void SetUp() override {
     page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    void* memory = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     base_ = reinterpret_cast<uintptr_t>(memory);
     library_ = static_cast<FakeLibrary*>(memory);
@@ -48,7 +49,8 @@ class ElfImageTest : public ::testing::Test {
     const uintptr_t bias = relative ? base_ : 0;
     const auto at = [&](const void* p) { return reinterpret_cast<uintptr_t>(p) - bias; };
     l.segments[0] = {PT_LOAD, PF_R | PF_W, 0, at(library_), 0, 2 * page_, 2 * page_, page_};
-    l.segments[1] = {PT_DYNAMIC, PF_R | PF_W, 0, at(l.dynamic), 0, sizeof l.dynamic, sizeof l.dynamic, 8};
+    l.segments[1] = {PT_DYNAMIC,       PF_R | PF_W,      0, at(l.dynamic), 0,
+                     sizeof l.dynamic, sizeof l.dynamic, 8};
     l.segments[2] = {PT_GNU_RELRO, PF_R, 0, at(library_), 0, page_, page_, 1};
     std::memcpy(l.strings, "\0getpid\0errno\0dlopen", 21);
     l.symbols[1] = {1, ELF64_ST_INFO(STB_GLOBAL, STT_FUNC), 0, 0, 0, 0};
@@ -60,10 +62,10 @@ class ElfImageTest : public ::testing::Test {
     l.plain[1] = {at(&l.slots[3]), ELF64_R_INFO(2, kGlobalDataRelocation), 0};
     l.plain[2] = {at(&l.slots[3]), ELF64_R_INFO(1, 99), 0};
     const ElfW(Dyn) dynamic[] = {
-        {DT_SYMTAB, {at(l.symbols)}},    {DT_STRTAB, {at(l.strings)}},
-        {DT_STRSZ, {sizeof l.strings}},  {DT_JMPREL, {at(l.plt)}},
-        {DT_PLTRELSZ, {sizeof l.plt}},   {DT_PLTREL, {DT_RELA}},
-        {DT_RELA, {at(l.plain)}},        {DT_RELASZ, {sizeof l.plain}},
+        {DT_SYMTAB, {at(l.symbols)}},     {DT_STRTAB, {at(l.strings)}},
+        {DT_STRSZ, {sizeof l.strings}},   {DT_JMPREL, {at(l.plt)}},
+        {DT_PLTRELSZ, {sizeof l.plt}},    {DT_PLTREL, {DT_RELA}},
+        {DT_RELA, {at(l.plain)}},         {DT_RELASZ, {sizeof l.plain}},
         {DT_SYMENT, {sizeof(ElfW(Sym))}}, {DT_NULL, {0}},
     };
     std::memcpy(l.dynamic, dynamic, sizeof dynamic);
@@ -75,7 +77,7 @@ class ElfImageTest : public ::testing::Test {
   }
 
   void setDynamic(ElfW(Sxword) tag, ElfW(Xword) value) {
-    for (ElfW(Dyn)& entry : library_->dynamic) {
+    for (ElfW(Dyn) & entry : library_->dynamic) {
       if (entry.d_tag == tag) entry.d_un.d_val = value;
     }
   }

@@ -1,7 +1,8 @@
 // Android's packed relocations: a table lld packed decodes to what llvm-readobj reads from it;
 // hand-made tables cover the addend grouping lld does not emit, and broken tables end cleanly.
-#include <gtest/gtest.h>
+#include "hook/packed_relocations.h"
 
+#include <gtest/gtest.h>
 #include <link.h>
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "hook/packed_relocations.h"
 
 namespace risk::hook {
 namespace {
@@ -63,7 +62,8 @@ std::vector<Relocation> readExpected(const std::string& path) {
 
 TEST(PackedRelocationsTest, DecodesWhatLldPackedAsLlvmReadsIt) {
   const std::vector<uint8_t> bytes = readBytes(RISK_TEST_DATA_DIR "/packed_relocations.bin");
-  const std::vector<Relocation> expected = readExpected(RISK_TEST_DATA_DIR "/packed_relocations.txt");
+  const std::vector<Relocation> expected =
+      readExpected(RISK_TEST_DATA_DIR "/packed_relocations.txt");
   ASSERT_FALSE(bytes.empty());
   ASSERT_EQ(expected.size(), 43u);
   bool malformed = true;
@@ -82,16 +82,16 @@ TEST(PackedRelocationsTest, GroupsSharingInfoAndAddend) {
   // 3 relocations from offset 0x100: one group of 2 sharing the offset step 8, the info
   // (symbol 5, type 1025) and the addend -4; then one ungrouped with an addend delta of +3.
   const std::vector<uint8_t> bytes = table({
-      0x03, 0x80, 0x02,                          // count 3, first offset 0x100
-      0x02, 0x0f, 0x08,                          // group of 2, all four flags, step 8
-      0x81, 0x88, 0x80, 0x80, 0xd0, 0x00,        // info (5 << 32) | 1025
-      0x7c,                                      // addend -4
-      0x01, 0x08,                                // group of 1, has addend only
-      0x10, 0x81, 0x08, 0x03,                    // offset +16, info 1025, addend +3
+      0x03, 0x80, 0x02,                    // count 3, first offset 0x100
+      0x02, 0x0f, 0x08,                    // group of 2, all four flags, step 8
+      0x81, 0x88, 0x80, 0x80, 0xd0, 0x00,  // info (5 << 32) | 1025
+      0x7c,                                // addend -4
+      0x01, 0x08,                          // group of 1, has addend only
+      0x10, 0x81, 0x08, 0x03,              // offset +16, info 1025, addend +3
   });
   bool malformed = true;
-  const std::vector<Relocation> expected{{0x108, 5, 1025, -4}, {0x110, 5, 1025, -4},
-                                         {0x120, 0, 1025, -1}};
+  const std::vector<Relocation> expected{
+      {0x108, 5, 1025, -4}, {0x110, 5, 1025, -4}, {0x120, 0, 1025, -1}};
   EXPECT_EQ(decodeAll(bytes, malformed), expected);
   EXPECT_FALSE(malformed);
 }

@@ -1,6 +1,7 @@
 // The readability check, by the kernel and by the mapping list, and the mapping list's reader.
-#include <gtest/gtest.h>
+#include "hook/readable_memory.h"
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "hook/mappings.h"
-#include "hook/readable_memory.h"
 
 namespace risk::hook {
 namespace {
@@ -19,7 +19,8 @@ class Pages : public ::testing::Test {
  protected:
   void SetUp() override {
     page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    void* memory = ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     base_ = static_cast<char*>(memory);
     ASSERT_EQ(::mprotect(base_ + page_, page_, PROT_NONE), 0);
@@ -47,7 +48,8 @@ TEST_F(Pages, BothMethodsAgree) {
       {"the last readable byte", 0, page_ - 1, 0, 1, true},
   };
   for (const auto& c : cases) {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(base_) + c.offsetPages * page_ + c.offsetBytes;
+    const uintptr_t start =
+        reinterpret_cast<uintptr_t>(base_) + c.offsetPages * page_ + c.offsetBytes;
     const size_t size = c.sizePages * page_ + c.sizeBytes;
     EXPECT_EQ(isReadable(reinterpret_cast<const void*>(start), size), c.readable) << c.name;
     EXPECT_EQ(isReadableByMappings(start, size), c.readable) << c.name;

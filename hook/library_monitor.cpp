@@ -1,0 +1,231 @@
+#include "hook/library_monitor.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "hook/elf_image.h"
+#include "hook/hooks_disabled.h"
+#include "hook/library_monitor_pass.h"
+#include "hook/library_table.h"
+#include "hook/loader_entries.h"
+#include "hook/replacement_registry.h"
+#include "platform/log.h"
+
+namespace risk::hook {
+namespace {
+
+struct KnownLibrary {
+  uintptr_t bias;
+  std::string path;
+  uint64_t id;  // one per load: a library loaded again is another one
+};
+
+// What the passes share; each pass holds `passMutex`, which it takes inside the loader's lock
+// (dl_iterate_phdr), the one order in which the two are ever held.
+struct MonitorState {
+  std::mutex passMutex;
+  std::vector<KnownLibrary> known;  // sorted by bias
+  uint64_t nextId = 1;
+  bool countersKnown = false;
+  unsigned long long adds = 0;
+  unsigned long long subs = 0;
+};
+
+// Never destroyed: loader calls may run until the process ends.
+MonitorState& state() {
+  static MonitorState* const instance = new MonitorState;
+  return *instance;
+}
+
+struct Observer {
+  LoadObserver callback;
+  void* context;
+};
+
+constexpr int kMaxObservers = 8;
+Observer observers[kMaxObservers];
+std::atomic<int> observerCount{0};
+
+struct Pass {
+  Pass(int fresh, PatchCounts& patchCounts)
+      : freshEntry(fresh), counts(patchCounts), lock(state().passMutex, std::defer_lock) {}
+
+  int freshEntry;
+  PatchCounts& counts;
+  std::unique_lock<std::mutex> lock;  // taken at the first library, inside the loader's lock
+  bool unchanged = false;
+  bool aborted = false;  // out of memory: the tables stay as they were
+  bool countersKnown = false;
+  unsigned long long adds = 0;
+  unsigned long long subs = 0;
+  std::vector<KnownLibrary> present;
+  std::vector<AddressRange> code;
+  std::vector<LoadedLibrary> added;
+};
+
+bool isLayerImage(const ElfImage& image) {
+  return image.span.contains(reinterpret_cast<uintptr_t>(&isLayerImage));
+}
+
+const KnownLibrary* findKnown(const std::vector<KnownLibrary>& known, uintptr_t bias,
+                              const char* path) {
+  auto it =
+      std::lower_bound(known.begin(), known.end(), bias,
+                       [](const KnownLibrary& library, uintptr_t b) { return library.bias < b; });
+  for (; it != known.end() && it->bias == bias; ++it) {
+    if (it->path == path) return &*it;
+  }
+  return nullptr;
+}
+
+// The loader's counts of loads and unloads (glibc, Android 11 and later) show a pass after a
+// loader call that changed nothing, such as a dlopen of a loaded library, can stop at once.
+void readCounters(Pass& pass, const dl_phdr_info& info, size_t size) {
+  if (size < offsetof(dl_phdr_info, dlpi_subs) + sizeof info.dlpi_subs) return;
+  pass.countersKnown = true;
+  pass.adds = info.dlpi_adds;
+  pass.subs = info.dlpi_subs;
+}
+
+bool nothingChanged(const Pass& pass, const MonitorState& s) {
+  return pass.freshEntry < 0 && pass.countersKnown && s.countersKnown && pass.adds == s.adds &&
+         pass.subs == s.subs;
+}
+
+void visit(Pass& pass, MonitorState& s, const dl_phdr_info& info) {
+  ElfImage image;
+  if (!readSegments(info, image)) return;
+  appendCodeRanges(image, pass.code);
+  const KnownLibrary* known = findKnown(s.known, image.bias, image.path);
+  const uint64_t id = known != nullptr ? known->id : s.nextId++;
+  pass.present.push_back({image.bias, image.path, id});
+  if (known == nullptr) {
+    pass.added.push_back({image.path, image.bias});
+    table::forgetOverlapping(image.span);
+  }
+  if (isLayerImage(image) || hooksDisabled()) return;
+  const int first = known != nullptr ? pass.freshEntry : 0;
+  const int end = known != nullptr ? pass.freshEntry + 1 : registry::count();
+  if (first >= 0 && first < end) registry::apply(image, id, first, end, pass.counts);
+}
+
+// Nothing may unwind through the loader: a pass that runs out of memory stops, and the next one
+// sees its libraries as new again.
+int visitLibrary(dl_phdr_info* info, size_t size, void* data) noexcept {
+  auto& pass = *static_cast<Pass*>(data);
+  MonitorState& s = state();
+  try {
+    if (!pass.lock.owns_lock()) {
+      pass.lock.lock();
+      readCounters(pass, *info, size);
+      if (nothingChanged(pass, s)) {
+        pass.unchanged = true;
+        return 1;
+      }
+    }
+    visit(pass, s, *info);
+    return 0;
+  } catch (...) {
+    pass.aborted = true;
+    return 1;
+  }
+}
+
+// Under the pass lock, after the walk: libraries that are gone leave the tables.
+void settle(Pass& pass, MonitorState& s) {
+  std::vector<uint64_t> presentIds;
+  presentIds.reserve(pass.present.size());
+  for (const KnownLibrary& library : pass.present) presentIds.push_back(library.id);
+  std::sort(presentIds.begin(), presentIds.end());
+  for (const KnownLibrary& old : s.known) {
+    if (!std::binary_search(presentIds.begin(), presentIds.end(), old.id)) {
+      table::forgetLibrary(old.id);
+    }
+  }
+  std::sort(pass.present.begin(), pass.present.end(),
+            [](const KnownLibrary& a, const KnownLibrary& b) { return a.bias < b.bias; });
+  s.known.swap(pass.present);
+  s.countersKnown = pass.countersKnown;
+  s.adds = pass.adds;
+  s.subs = pass.subs;
+  table::setCodeRanges(std::move(pass.code));
+}
+
+}  // namespace
+
+// Registers the monitor's replacements (a second call finds them registered) and runs a pass
+// when this call registered them. No lock is held across the loader calls (dlsym, the pass), so
+// this may run inside a library constructor too.
+Status startLibraryMonitor() {
+  const LoaderEntry* entries = nullptr;
+  const size_t count = loaderEntries(&entries);
+  static std::atomic<bool> complained{false};
+  if (count == 0) {
+    if (!complained.exchange(true)) LOGE("hook: no library monitor on this system");
+    return Status::Unavailable;
+  }
+  bool registered = false;
+  for (size_t i = 0; i < count; ++i) {
+    int index = 0;
+    bool existed = false;
+    const Status status = registry::add(entries[i].symbol, entries[i].replacement, nullptr, nullptr,
+                                        ::dlsym(RTLD_DEFAULT, entries[i].symbol), index, existed);
+    if (status != Status::Ok) {
+      if (!complained.exchange(true))
+        LOGE("hook: the library monitor cannot replace %s", entries[i].symbol);
+      return status;
+    }
+    registered = registered || !existed;
+  }
+  if (registered) {
+    PatchCounts counts;
+    runPass(-1, counts);
+  }
+  return Status::Ok;
+}
+
+void runPass(int freshEntry, PatchCounts& counts) {
+  Pass pass(freshEntry, counts);
+  ::dl_iterate_phdr(&visitLibrary, &pass);
+  if (!pass.lock.owns_lock() || pass.unchanged || pass.aborted) return;
+  settle(pass, state());
+  const int notified = observerCount.load(std::memory_order_acquire);
+  pass.lock.unlock();
+  if (pass.added.empty()) return;
+  for (int i = 0; i < notified; ++i) {
+    observers[i].callback(pass.added.data(), pass.added.size(), observers[i].context);
+  }
+}
+
+void noteLoaderChange() noexcept {
+  const int savedErrno = errno;
+  try {
+    PatchCounts counts;
+    runPass(-1, counts);
+  } catch (...) {
+    // Out of memory: the next loader call tries again.
+  }
+  errno = savedErrno;
+}
+
+Status addLoadObserver(LoadObserver observer, void* context) {
+  if (hooksDisabled()) return Status::Disabled;
+  if (observer == nullptr) return Status::InvalidArgument;
+  if (const Status started = startLibraryMonitor(); started != Status::Ok) return started;
+  noteLoaderChange();  // what is loaded now has been seen: only later loads are reported
+  std::lock_guard<std::mutex> lock(state().passMutex);
+  const int count = observerCount.load(std::memory_order_relaxed);
+  if (count == kMaxObservers) return Status::NoRoom;
+  observers[count] = {observer, context};
+  observerCount.store(count + 1, std::memory_order_release);
+  return Status::Ok;
+}
+
+}  // namespace risk::hook
