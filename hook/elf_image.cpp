@@ -21,7 +21,7 @@ struct DynamicValues {
   ElfW(Xword) pltKind = DT_RELA;
 };
 
-bool rangeOf(uintptr_t bias, const ElfW(Phdr) & segment, AddressRange& range) {
+bool rangeOf(uintptr_t bias, const ElfW(Phdr)& segment, AddressRange& range) {
   if (segment.p_vaddr > UINTPTR_MAX - bias) return false;
   range.start = bias + segment.p_vaddr;
   if (segment.p_memsz > UINTPTR_MAX - range.start) return false;
@@ -58,7 +58,7 @@ ImageStatus checkTable(const ElfImage& image, uintptr_t address, size_t size) {
                                                                   : ImageStatus::Unreadable;
 }
 
-void collect(const ElfW(Dyn) & entry, DynamicValues& values) {
+void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
   switch (entry.d_tag) {
     case DT_SYMTAB:
       values.symbols = entry.d_un.d_ptr;
@@ -125,10 +125,8 @@ bool readSegments(const dl_phdr_info& info, ElfImage& image) {
   image.bias = info.dlpi_addr;
   image.segments = info.dlpi_phdr;
   image.segmentCount = info.dlpi_phnum;
-  if (image.segments == nullptr || image.segmentCount == 0 ||
-      !isReadable(image.segments, image.segmentCount * sizeof(ElfW(Phdr)))) {
-    return false;
-  }
+  // The loader's own view of the library, which it and every unwinder read as they stand.
+  if (image.segments == nullptr || image.segmentCount == 0) return false;
   image.span = {UINTPTR_MAX, 0};
   for (size_t i = 0; i < image.segmentCount; ++i) {
     const ElfW(Phdr)& segment = image.segments[i];

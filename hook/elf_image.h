@@ -37,7 +37,7 @@ struct ElfImage {
 
 enum class ImageStatus : int { Ok = 0, Unreadable, NoTables, Malformed };
 
-// Path, bias, span and RELRO from the program headers; false when they cannot be read.
+// Path, bias, span and RELRO from the program headers; false when there are none.
 bool readSegments(const dl_phdr_info& info, ElfImage& image);
 
 // The symbol, string and relocation tables from the dynamic section (after readSegments).

@@ -5,7 +5,7 @@
 namespace risk::hook {
 namespace {
 
-bool bindsSymbol(const ElfW(Rela) & relocation) {
+bool bindsSymbol(const ElfW(Rela)& relocation) {
   const uint32_t type = ELF64_R_TYPE(relocation.r_info);
   return ELF64_R_SYM(relocation.r_info) != 0 &&
          (type == kJumpSlotRelocation || type == kGlobalDataRelocation);
@@ -16,7 +16,7 @@ bool bindsSymbol(const ElfW(Rela) & relocation) {
 ImportRelocations::ImportRelocations(const ElfImage& image)
     : image_(image), packed_(image.packedRelocations, image.packedSize) {}
 
-bool ImportRelocations::nextFromTables(ElfW(Rela) & relocation) {
+bool ImportRelocations::nextFromTables(ElfW(Rela)& relocation) {
   if (pltIndex_ < image_.pltRelocationCount) {
     relocation = image_.pltRelocations[pltIndex_++];
     return true;
@@ -28,7 +28,7 @@ bool ImportRelocations::nextFromTables(ElfW(Rela) & relocation) {
   return image_.packedRelocations != nullptr && packed_.next(relocation);
 }
 
-bool ImportRelocations::next(ElfW(Rela) & relocation) {
+bool ImportRelocations::next(ElfW(Rela)& relocation) {
   while (nextFromTables(relocation)) {
     if (bindsSymbol(relocation)) return true;
   }

@@ -14,10 +14,10 @@ class ImportRelocations {
   explicit ImportRelocations(const ElfImage& image);
 
   // The next such relocation; false after the last one.
-  bool next(ElfW(Rela) & relocation);
+  bool next(ElfW(Rela)& relocation);
 
  private:
-  bool nextFromTables(ElfW(Rela) & relocation);
+  bool nextFromTables(ElfW(Rela)& relocation);
 
   const ElfImage& image_;
   size_t pltIndex_ = 0;

@@ -25,6 +25,7 @@ struct KnownLibrary {
   uintptr_t bias;
   std::string path;
   uint64_t id;  // one per load: a library loaded again is another one
+  std::vector<AddressRange> code;
 };
 
 // What the passes share; each pass holds `passMutex`, which it takes inside the loader's lock
@@ -65,9 +66,8 @@ struct Pass {
   bool countersKnown = false;
   unsigned long long adds = 0;
   unsigned long long subs = 0;
-  std::vector<KnownLibrary> present;
-  std::vector<AddressRange> code;
-  std::vector<LoadedLibrary> added;
+  std::vector<uint64_t> stillThere;  // known libraries the walk met again
+  std::vector<KnownLibrary> newcomers;
 };
 
 bool isLayerImage(const ElfImage& image) {
@@ -99,21 +99,23 @@ bool nothingChanged(const Pass& pass, const MonitorState& s) {
          pass.subs == s.subs;
 }
 
+// A known library gets only a replacement installed now; a new one gets every replacement.
 void visit(Pass& pass, MonitorState& s, const dl_phdr_info& info) {
   ElfImage image;
   if (!readSegments(info, image)) return;
-  appendCodeRanges(image, pass.code);
-  const KnownLibrary* known = findKnown(s.known, image.bias, image.path);
-  const uint64_t id = known != nullptr ? known->id : s.nextId++;
-  pass.present.push_back({image.bias, image.path, id});
-  if (known == nullptr) {
-    pass.added.push_back({image.path, image.bias});
-    table::forgetOverlapping(image.span);
+  const bool patchable = !isLayerImage(image) && !hooksDisabled();
+  if (const KnownLibrary* known = findKnown(s.known, image.bias, image.path)) {
+    pass.stillThere.push_back(known->id);
+    if (patchable && pass.freshEntry >= 0) {
+      registry::apply(image, known->id, pass.freshEntry, pass.freshEntry + 1, pass.counts);
+    }
+    return;
   }
-  if (isLayerImage(image) || hooksDisabled()) return;
-  const int first = known != nullptr ? pass.freshEntry : 0;
-  const int end = known != nullptr ? pass.freshEntry + 1 : registry::count();
-  if (first >= 0 && first < end) registry::apply(image, id, first, end, pass.counts);
+  KnownLibrary library{image.bias, image.path, s.nextId++, {}};
+  appendCodeRanges(image, library.code);
+  table::forgetOverlapping(image.span);
+  if (patchable) registry::apply(image, library.id, 0, registry::count(), pass.counts);
+  pass.newcomers.push_back(std::move(library));
 }
 
 // Nothing may unwind through the loader: a pass that runs out of memory stops, and the next one
@@ -138,24 +140,30 @@ int visitLibrary(dl_phdr_info* info, size_t size, void* data) noexcept {
   }
 }
 
-// Under the pass lock, after the walk: libraries that are gone leave the tables.
+// Under the pass lock, after the walk: libraries that are gone leave the tables, new ones join
+// them. A walk that met only known libraries changes nothing.
 void settle(Pass& pass, MonitorState& s) {
-  std::vector<uint64_t> presentIds;
-  presentIds.reserve(pass.present.size());
-  for (const KnownLibrary& library : pass.present) presentIds.push_back(library.id);
-  std::sort(presentIds.begin(), presentIds.end());
-  for (const KnownLibrary& old : s.known) {
-    if (!std::binary_search(presentIds.begin(), presentIds.end(), old.id)) {
-      table::forgetLibrary(old.id);
-    }
-  }
-  std::sort(pass.present.begin(), pass.present.end(),
-            [](const KnownLibrary& a, const KnownLibrary& b) { return a.bias < b.bias; });
-  s.known.swap(pass.present);
   s.countersKnown = pass.countersKnown;
   s.adds = pass.adds;
   s.subs = pass.subs;
-  table::setCodeRanges(std::move(pass.code));
+  std::sort(pass.stillThere.begin(), pass.stillThere.end());
+  const auto gone = [&](const KnownLibrary& library) {
+    return !std::binary_search(pass.stillThere.begin(), pass.stillThere.end(), library.id);
+  };
+  for (const KnownLibrary& library : s.known) {
+    if (gone(library)) table::forgetLibrary(library.id);
+  }
+  const size_t before = s.known.size();
+  s.known.erase(std::remove_if(s.known.begin(), s.known.end(), gone), s.known.end());
+  if (s.known.size() == before && pass.newcomers.empty()) return;
+  for (KnownLibrary& library : pass.newcomers) s.known.push_back(std::move(library));
+  std::sort(s.known.begin(), s.known.end(),
+            [](const KnownLibrary& a, const KnownLibrary& b) { return a.bias < b.bias; });
+  std::vector<AddressRange> code;
+  for (const KnownLibrary& library : s.known) {
+    code.insert(code.end(), library.code.begin(), library.code.end());
+  }
+  table::setCodeRanges(std::move(code));
 }
 
 }  // namespace
@@ -195,12 +203,14 @@ void runPass(int freshEntry, PatchCounts& counts) {
   Pass pass(freshEntry, counts);
   ::dl_iterate_phdr(&visitLibrary, &pass);
   if (!pass.lock.owns_lock() || pass.unchanged || pass.aborted) return;
+  std::vector<LoadedLibrary> added;
+  for (const KnownLibrary& library : pass.newcomers) added.push_back({library.path, library.bias});
   settle(pass, state());
   const int notified = observerCount.load(std::memory_order_acquire);
   pass.lock.unlock();
-  if (pass.added.empty()) return;
+  if (added.empty()) return;
   for (int i = 0; i < notified; ++i) {
-    observers[i].callback(pass.added.data(), pass.added.size(), observers[i].context);
+    observers[i].callback(added.data(), added.size(), observers[i].context);
   }
 }
 

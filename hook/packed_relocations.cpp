@@ -75,7 +75,7 @@ bool PackedRelocations::startGroup() {
   return true;
 }
 
-bool PackedRelocations::next(ElfW(Rela) & relocation) {
+bool PackedRelocations::next(ElfW(Rela)& relocation) {
   if (remaining_ == 0) return false;
   if (groupRemaining_ == 0 && !startGroup()) return fail();
   int64_t number = 0;

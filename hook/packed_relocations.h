@@ -14,7 +14,7 @@ class PackedRelocations {
   PackedRelocations(const uint8_t* data, size_t size);
 
   // The next relocation; false at the end of the table or where it stops making sense.
-  bool next(ElfW(Rela) & relocation);
+  bool next(ElfW(Rela)& relocation);
   // True when the table ended before its announced count (or had no magic).
   bool malformed() const { return malformed_; }
 

@@ -77,7 +77,7 @@ class ElfImageTest : public ::testing::Test {
   }
 
   void setDynamic(ElfW(Sxword) tag, ElfW(Xword) value) {
-    for (ElfW(Dyn) & entry : library_->dynamic) {
+    for (ElfW(Dyn)& entry : library_->dynamic) {
       if (entry.d_tag == tag) entry.d_un.d_val = value;
     }
   }
