@@ -7,30 +7,46 @@
 #include "platform/system.h"
 
 namespace risk::hook {
+namespace {
 
-SlotStatus readSlot(uintptr_t slot, void*& value) {
-  if (slot % alignof(void*) != 0 ||
-      !isReadable(reinterpret_cast<const void*>(slot), sizeof(void*))) {
+size_t pageSize() { return static_cast<size_t>(platform::pageSize()); }
+
+}  // namespace
+
+SlotPage::SlotPage(uintptr_t page, int protection) : page_(page), protection_(protection) {}
+
+SlotPage::~SlotPage() {
+  if (state_ != State::Open) return;
+  if (::mprotect(reinterpret_cast<void*>(page_), pageSize(), protection_) != 0) {
+    LOGW("hook: page %p stays writable", reinterpret_cast<void*>(page_));
+  }
+}
+
+SlotStatus SlotPage::read(uintptr_t slot, void*& value) {
+  if (state_ == State::Unknown) {
+    state_ = isReadable(reinterpret_cast<const void*>(page_), pageSize()) ? State::Readable
+                                                                            : State::Unreadable;
+  }
+  if (state_ == State::Unreadable || slot % alignof(void*) != 0 || slot - page_ >= pageSize()) {
     return SlotStatus::Unreadable;
   }
   value = __atomic_load_n(reinterpret_cast<void**>(slot), __ATOMIC_ACQUIRE);
   return SlotStatus::Ok;
 }
 
-SlotStatus writeSlot(uintptr_t slot, void* expected, void* replacement, int restoreProtection) {
-  const auto pageSize = static_cast<uintptr_t>(platform::pageSize());
-  void* page = reinterpret_cast<void*>(slot & ~(pageSize - 1));
-  // Code sharing the page keeps running while it is open.
-  if (::mprotect(page, pageSize, PROT_READ | PROT_WRITE | (restoreProtection & PROT_EXEC)) != 0) {
-    return SlotStatus::Unwritable;
+SlotStatus SlotPage::swap(uintptr_t slot, void* expected, void* replacement) {
+  if (state_ == State::Readable) {
+    // Code sharing the page keeps running while it is open.
+    const int writable = PROT_READ | PROT_WRITE | (protection_ & PROT_EXEC);
+    state_ = ::mprotect(reinterpret_cast<void*>(page_), pageSize(), writable) == 0
+                 ? State::Open
+                 : State::Unwritable;
   }
+  if (state_ != State::Open) return SlotStatus::Unwritable;
   void* seen = expected;
-  const bool swapped =
-      __atomic_compare_exchange_n(reinterpret_cast<void**>(slot), &seen, replacement, false,
-                                  __ATOMIC_RELEASE, __ATOMIC_RELAXED);
-  if (::mprotect(page, pageSize, restoreProtection) != 0) {
-    LOGW("hook: page %p stays writable", page);
-  }
+  const bool swapped = __atomic_compare_exchange_n(reinterpret_cast<void**>(slot), &seen,
+                                                   replacement, false, __ATOMIC_RELEASE,
+                                                   __ATOMIC_RELAXED);
   return swapped ? SlotStatus::Ok : SlotStatus::Changed;
 }
 
