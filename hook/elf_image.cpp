@@ -183,29 +183,28 @@ ImageStatus readDynamicTables(ElfImage& image) {
 
 namespace {
 
-template <typename Visit>
-void forEachCodeSegment(const ElfImage& image, Visit visit) {
-  for (size_t i = 0; i < image.segmentCount; ++i) {
-    const ElfW(Phdr)& segment = image.segments[i];
-    AddressRange range;
-    if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 &&
-        rangeOf(image.bias, segment, range) && range.start < range.end) {
-      visit(range);
-    }
-  }
+bool isCodeSegment(const ElfImage& image, size_t index, AddressRange& range) {
+  const ElfW(Phdr)& segment = image.segments[index];
+  return segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 &&
+         rangeOf(image.bias, segment, range) && range.start < range.end;
 }
 
 }  // namespace
 
-void appendCodeRanges(const ElfImage& image, std::vector<AddressRange>& ranges) {
-  forEachCodeSegment(image, [&](const AddressRange& range) { ranges.push_back(range); });
+size_t codeRanges(const ElfImage& image, AddressRange* ranges, size_t capacity) {
+  size_t count = 0;
+  for (size_t i = 0; i < image.segmentCount && count < capacity; ++i) {
+    if (isCodeSegment(image, i, ranges[count])) ++count;
+  }
+  return count;
 }
 
 bool inCodeSegment(const ElfImage& image, uintptr_t address) {
-  bool found = false;
-  forEachCodeSegment(image,
-                     [&](const AddressRange& range) { found = found || range.contains(address); });
-  return found;
+  AddressRange range;
+  for (size_t i = 0; i < image.segmentCount; ++i) {
+    if (isCodeSegment(image, i, range) && range.contains(address)) return true;
+  }
+  return false;
 }
 
 int loaderProtection(const ElfImage& image, uintptr_t address, size_t pageSize) {

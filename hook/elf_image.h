@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace risk::hook {
 
@@ -43,8 +42,8 @@ bool readSegments(const dl_phdr_info& info, ElfImage& image);
 // The symbol, string and relocation tables from the dynamic section (after readSegments).
 ImageStatus readDynamicTables(ElfImage& image);
 
-// Appends the image's executable segments.
-void appendCodeRanges(const ElfImage& image, std::vector<AddressRange>& ranges);
+// Writes up to `capacity` of the image's executable segments, in address order; returns how many.
+size_t codeRanges(const ElfImage& image, AddressRange* ranges, size_t capacity);
 bool inCodeSegment(const ElfImage& image, uintptr_t address);
 
 // The protection the loader gave the page holding `address` (PROT_*), or -1 when no loaded

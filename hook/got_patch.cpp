@@ -13,13 +13,18 @@ size_t pageSize() { return static_cast<size_t>(platform::pageSize()); }
 
 }  // namespace
 
-SlotPage::SlotPage(uintptr_t page, int protection) : page_(page), protection_(protection) {}
-
-SlotPage::~SlotPage() {
-  if (state_ != State::Open) return;
-  if (::mprotect(reinterpret_cast<void*>(page_), pageSize(), protection_) != 0) {
+void SlotPage::close() {
+  if (state_ == State::Open && ::mprotect(reinterpret_cast<void*>(page_), pageSize(), protection_) != 0) {
     LOGW("hook: page %p stays writable", reinterpret_cast<void*>(page_));
   }
+  state_ = State::None;
+}
+
+void SlotPage::turnTo(uintptr_t page, int protection) {
+  close();
+  page_ = page;
+  protection_ = protection;
+  state_ = protection < 0 ? State::Unreadable : State::Unknown;  // outside the library: untouched
 }
 
 SlotStatus SlotPage::read(uintptr_t slot, void*& value) {
@@ -27,7 +32,8 @@ SlotStatus SlotPage::read(uintptr_t slot, void*& value) {
     state_ = isReadable(reinterpret_cast<const void*>(page_), pageSize()) ? State::Readable
                                                                             : State::Unreadable;
   }
-  if (state_ == State::Unreadable || slot % alignof(void*) != 0 || slot - page_ >= pageSize()) {
+  if (state_ == State::None || state_ == State::Unreadable || slot % alignof(void*) != 0 ||
+      slot - page_ >= pageSize()) {
     return SlotStatus::Unreadable;
   }
   value = __atomic_load_n(reinterpret_cast<void**>(slot), __ATOMIC_ACQUIRE);

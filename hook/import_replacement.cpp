@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "hook/got_patch.h"
 #include "hook/hooks_disabled.h"
@@ -50,18 +49,16 @@ void* previousForSlot(Entry& entry, const ElfImage& image, uint32_t relocationTy
   return current;
 }
 
-// A slot of the image that one replacement wants.
-struct WantedSlot {
-  uintptr_t address;
-  int entry;
-  uint32_t relocationType;
-};
-
-void patchSlot(const ElfImage& image, uint64_t library, const WantedSlot& wanted, SlotPage& page,
-               PatchCounts& counts) {
-  Entry& entry = entries[wanted.entry];
+void patchSlot(const ElfImage& image, uint64_t library, int index, const ElfW(Rela)& relocation,
+               SlotPage& page, PatchCounts& counts) {
+  Entry& entry = entries[index];
+  const uintptr_t slot = image.bias + relocation.r_offset;
+  const auto pageSize = static_cast<uintptr_t>(platform::pageSize());
+  if ((slot & ~(pageSize - 1)) != page.page()) {
+    page.turnTo(slot & ~(pageSize - 1), loaderProtection(image, slot, pageSize));
+  }
   void* current = nullptr;
-  if (page.read(wanted.address, current) != SlotStatus::Ok) {
+  if (page.read(slot, current) != SlotStatus::Ok) {
     ++counts.unreadable;
     LOGW("hook: %s of %s cannot be read, left alone", entry.symbol, image.path);
     return;
@@ -71,7 +68,7 @@ void patchSlot(const ElfImage& image, uint64_t library, const WantedSlot& wanted
     return;
   }
   if (current == nullptr) return;  // an unresolved weak import: the library tests it for null
-  void* previous = previousForSlot(entry, image, wanted.relocationType, current);
+  void* previous = previousForSlot(entry, image, ELF64_R_TYPE(relocation.r_info), current);
   if (previous == nullptr) {
     ++counts.failed;
     LOGW("hook: %s of %s has no known original, left alone", entry.symbol, image.path);
@@ -79,36 +76,14 @@ void patchSlot(const ElfImage& image, uint64_t library, const WantedSlot& wanted
   }
   // Recorded before the slot changes: the first call may follow at once.
   if (previous != entry.fallback.load(std::memory_order_relaxed)) {
-    table::addOverride(wanted.entry, library, image.span, previous);
+    table::addOverride(index, library, image.span, previous);
   }
-  if (page.swap(wanted.address, current, entry.function) != SlotStatus::Ok) {
+  if (page.swap(slot, current, entry.function) != SlotStatus::Ok) {
     ++counts.failed;
     LOGW("hook: %s of %s cannot be written, left alone", entry.symbol, image.path);
     return;
   }
   ++counts.patched;
-}
-
-// The slots sorted by address, a page at a time: each page is asked and opened once.
-void patchSlots(const ElfImage& image, uint64_t library, std::vector<WantedSlot>& slots,
-                PatchCounts& counts) {
-  std::sort(slots.begin(), slots.end(),
-            [](const WantedSlot& a, const WantedSlot& b) { return a.address < b.address; });
-  const auto pageSize = static_cast<uintptr_t>(platform::pageSize());
-  for (size_t first = 0; first < slots.size();) {
-    const uintptr_t page = slots[first].address & ~(pageSize - 1);
-    size_t end = first;
-    while (end < slots.size() && (slots[end].address & ~(pageSize - 1)) == page) ++end;
-    const int protection = loaderProtection(image, slots[first].address, pageSize);
-    if (protection < 0) {
-      counts.failed += static_cast<int>(end - first);
-      LOGW("hook: a slot of %s lies outside it, left alone", image.path);
-    } else {
-      SlotPage slotPage(page, protection);
-      for (size_t i = first; i < end; ++i) patchSlot(image, library, slots[i], slotPage, counts);
-    }
-    first = end;
-  }
 }
 
 // One more than the highest symbol index the image's import relocations use.
@@ -166,19 +141,18 @@ void apply(ElfImage image, uint64_t library, int first, int end, PatchCounts& co
     LOGW("hook: the tables of %s cannot be read, left alone", image.path);
     return;
   }
-  std::vector<WantedSlot> slots;
+  // Slots come in table order, a page's slots mostly together.
+  SlotPage page;
   ImportRelocations relocations(image);
   for (ElfW(Rela) relocation; relocations.next(relocation);) {
     const char* name = functionSymbolName(image, ELF64_R_SYM(relocation.r_info));
     if (name == nullptr) continue;
     for (int i = first; i < end; ++i) {
       if (wanted[i] && std::strcmp(name, entries[i].symbol) == 0) {
-        slots.push_back({image.bias + relocation.r_offset, i,
-                         static_cast<uint32_t>(ELF64_R_TYPE(relocation.r_info))});
+        patchSlot(image, library, i, relocation, page, counts);
       }
     }
   }
-  patchSlots(image, library, slots, counts);
 }
 
 }  // namespace registry

@@ -21,11 +21,15 @@
 namespace risk::hook {
 namespace {
 
+// More code segments than this are found by the loader walk of inLibraryCode.
+constexpr size_t kCodeRangesPerLibrary = 2;
+
 struct KnownLibrary {
   uintptr_t bias;
-  std::string path;
-  uint64_t id;  // one per load: a library loaded again is another one
-  std::vector<AddressRange> code;
+  uint64_t pathHash;  // with the bias, tells a library from another loaded at the same address
+  uint64_t id;        // one per load: a library loaded again is another one
+  uint64_t seenInPass;
+  AddressRange code[kCodeRangesPerLibrary];
 };
 
 // What the passes share; each pass holds `passMutex`, which it takes inside the loader's lock
@@ -34,6 +38,7 @@ struct MonitorState {
   std::mutex passMutex;
   std::vector<KnownLibrary> known;  // sorted by bias
   uint64_t nextId = 1;
+  uint64_t passes = 0;
   bool countersKnown = false;
   unsigned long long adds = 0;
   unsigned long long subs = 0;
@@ -66,21 +71,26 @@ struct Pass {
   bool countersKnown = false;
   unsigned long long adds = 0;
   unsigned long long subs = 0;
-  std::vector<uint64_t> stillThere;  // known libraries the walk met again
   std::vector<KnownLibrary> newcomers;
+  std::vector<LoadedLibrary> added;
 };
 
 bool isLayerImage(const ElfImage& image) {
   return image.span.contains(reinterpret_cast<uintptr_t>(&isLayerImage));
 }
 
-const KnownLibrary* findKnown(const std::vector<KnownLibrary>& known, uintptr_t bias,
-                              const char* path) {
-  auto it =
-      std::lower_bound(known.begin(), known.end(), bias,
-                       [](const KnownLibrary& library, uintptr_t b) { return library.bias < b; });
+uint64_t hashOf(const char* path) {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (; *path != '\0'; ++path) hash = (hash ^ static_cast<unsigned char>(*path)) * 0x100000001b3ull;
+  return hash;
+}
+
+bool byBias(const KnownLibrary& library, uintptr_t bias) { return library.bias < bias; }
+
+KnownLibrary* findKnown(std::vector<KnownLibrary>& known, uintptr_t bias, uint64_t pathHash) {
+  auto it = std::lower_bound(known.begin(), known.end(), bias, &byBias);
   for (; it != known.end() && it->bias == bias; ++it) {
-    if (it->path == path) return &*it;
+    if (it->pathHash == pathHash) return &*it;
   }
   return nullptr;
 }
@@ -104,18 +114,20 @@ void visit(Pass& pass, MonitorState& s, const dl_phdr_info& info) {
   ElfImage image;
   if (!readSegments(info, image)) return;
   const bool patchable = !isLayerImage(image) && !hooksDisabled();
-  if (const KnownLibrary* known = findKnown(s.known, image.bias, image.path)) {
-    pass.stillThere.push_back(known->id);
+  const uint64_t pathHash = hashOf(image.path);
+  if (KnownLibrary* known = findKnown(s.known, image.bias, pathHash)) {
+    known->seenInPass = s.passes;
     if (patchable && pass.freshEntry >= 0) {
       registry::apply(image, known->id, pass.freshEntry, pass.freshEntry + 1, pass.counts);
     }
     return;
   }
-  KnownLibrary library{image.bias, image.path, s.nextId++, {}};
-  appendCodeRanges(image, library.code);
+  KnownLibrary library{image.bias, pathHash, s.nextId++, s.passes, {}};
+  codeRanges(image, library.code, kCodeRangesPerLibrary);
   table::forgetOverlapping(image.span);
   if (patchable) registry::apply(image, library.id, 0, registry::count(), pass.counts);
-  pass.newcomers.push_back(std::move(library));
+  pass.newcomers.push_back(library);
+  pass.added.push_back({image.path, image.bias});
 }
 
 // Nothing may unwind through the loader: a pass that runs out of memory stops, and the next one
@@ -126,6 +138,7 @@ int visitLibrary(dl_phdr_info* info, size_t size, void* data) noexcept {
   try {
     if (!pass.lock.owns_lock()) {
       pass.lock.lock();
+      ++s.passes;
       readCounters(pass, *info, size);
       if (nothingChanged(pass, s)) {
         pass.unchanged = true;
@@ -146,22 +159,26 @@ void settle(Pass& pass, MonitorState& s) {
   s.countersKnown = pass.countersKnown;
   s.adds = pass.adds;
   s.subs = pass.subs;
-  std::sort(pass.stillThere.begin(), pass.stillThere.end());
-  const auto gone = [&](const KnownLibrary& library) {
-    return !std::binary_search(pass.stillThere.begin(), pass.stillThere.end(), library.id);
-  };
-  for (const KnownLibrary& library : s.known) {
-    if (gone(library)) table::forgetLibrary(library.id);
-  }
   const size_t before = s.known.size();
-  s.known.erase(std::remove_if(s.known.begin(), s.known.end(), gone), s.known.end());
-  if (s.known.size() == before && pass.newcomers.empty()) return;
-  for (KnownLibrary& library : pass.newcomers) s.known.push_back(std::move(library));
-  std::sort(s.known.begin(), s.known.end(),
-            [](const KnownLibrary& a, const KnownLibrary& b) { return a.bias < b.bias; });
+  size_t kept = 0;
+  for (const KnownLibrary& library : s.known) {
+    if (library.seenInPass == s.passes) {
+      s.known[kept++] = library;
+    } else {
+      table::forgetLibrary(library.id);
+    }
+  }
+  s.known.resize(kept);
+  if (kept == before && pass.newcomers.empty()) return;
+  for (const KnownLibrary& library : pass.newcomers) {
+    s.known.insert(std::lower_bound(s.known.begin(), s.known.end(), library.bias, &byBias), library);
+  }
+  // In bias order, and each library's segments in address order: the ranges come sorted.
   std::vector<AddressRange> code;
   for (const KnownLibrary& library : s.known) {
-    code.insert(code.end(), library.code.begin(), library.code.end());
+    for (const AddressRange& range : library.code) {
+      if (range.start < range.end) code.push_back(range);
+    }
   }
   table::setCodeRanges(std::move(code));
 }
@@ -203,14 +220,12 @@ void runPass(int freshEntry, PatchCounts& counts) {
   Pass pass(freshEntry, counts);
   ::dl_iterate_phdr(&visitLibrary, &pass);
   if (!pass.lock.owns_lock() || pass.unchanged || pass.aborted) return;
-  std::vector<LoadedLibrary> added;
-  for (const KnownLibrary& library : pass.newcomers) added.push_back({library.path, library.bias});
   settle(pass, state());
   const int notified = observerCount.load(std::memory_order_acquire);
   pass.lock.unlock();
-  if (added.empty()) return;
+  if (pass.added.empty()) return;
   for (int i = 0; i < notified; ++i) {
-    observers[i].callback(added.data(), added.size(), observers[i].context);
+    observers[i].callback(pass.added.data(), pass.added.size(), observers[i].context);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <iterator>
 
 #include "common/rw_lock.h"
@@ -32,21 +33,25 @@ std::atomic<uint32_t> overrideCounts[kMaxEntries];
 
 bool startsBefore(const AddressRange& range, uintptr_t address) { return range.start <= address; }
 
-template <typename Keep>
-void eraseOverridesUnless(Keep keep) {
+template <typename Gone>
+void eraseOverridesIf(Gone gone) {
   Tables& t = tables();
   WriteGuard guard(t.lock);
   auto& list = t.overrides;
-  const auto gone = std::stable_partition(list.begin(), list.end(), keep);
-  for (auto it = gone; it != list.end(); ++it) overrideCounts[it->entry].fetch_sub(1);
-  list.erase(gone, list.end());
+  size_t kept = 0;
+  for (const Override& o : list) {
+    if (gone(o)) {
+      overrideCounts[o.entry].fetch_sub(1);
+    } else {
+      list[kept++] = o;
+    }
+  }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }
 
 }  // namespace
 
 void setCodeRanges(std::vector<AddressRange> ranges) {
-  std::sort(ranges.begin(), ranges.end(),
-            [](const AddressRange& a, const AddressRange& b) { return a.start < b.start; });
   Tables& t = tables();
   WriteGuard guard(t.lock);
   t.code.swap(ranges);
@@ -76,11 +81,11 @@ void addOverride(int entry, uint64_t library, AddressRange span, void* previous)
 }
 
 void forgetLibrary(uint64_t library) {
-  eraseOverridesUnless([&](const Override& o) { return o.library != library; });
+  eraseOverridesIf([&](const Override& o) { return o.library == library; });
 }
 
 void forgetOverlapping(AddressRange span) {
-  eraseOverridesUnless([&](const Override& o) { return !o.span.overlaps(span); });
+  eraseOverridesIf([&](const Override& o) { return o.span.overlaps(span); });
 }
 
 void* overrideFor(int entry, uintptr_t address) {

@@ -12,7 +12,7 @@ namespace risk::hook::table {
 
 constexpr int kMaxEntries = 16;
 
-// The executable segments of every loaded library, in any order.
+// The executable segments of every loaded library, sorted by address.
 void setCodeRanges(std::vector<AddressRange> ranges);
 bool inKnownCode(uintptr_t address);
 
