@@ -89,8 +89,10 @@ void BM_LoadAndUnload(benchmark::State& state) { loadAndUnload(state); }
 
 void ignoreLoads(const LoadedLibrary*, size_t, void*) {}
 
+// A is loaded first: the monitor watches the loader calls of libraries it has seen.
 bool watchLoads() {
-  static const bool watching = addLoadObserver(&ignoreLoads, nullptr) == Status::Ok;
+  static const bool watching =
+      fixtureA().loaded() && addLoadObserver(&ignoreLoads, nullptr) == Status::Ok;
   return watching;
 }
 
