@@ -14,7 +14,8 @@ size_t pageSize() { return static_cast<size_t>(platform::pageSize()); }
 }  // namespace
 
 void SlotPage::close() {
-  if (state_ == State::Open && ::mprotect(reinterpret_cast<void*>(page_), pageSize(), protection_) != 0) {
+  if (state_ == State::Open &&
+      ::mprotect(reinterpret_cast<void*>(page_), pageSize(), protection_) != 0) {
     LOGW("hook: page %p stays writable", reinterpret_cast<void*>(page_));
   }
   state_ = State::None;
@@ -30,7 +31,7 @@ void SlotPage::turnTo(uintptr_t page, int protection) {
 SlotStatus SlotPage::read(uintptr_t slot, void*& value) {
   if (state_ == State::Unknown) {
     state_ = isReadable(reinterpret_cast<const void*>(page_), pageSize()) ? State::Readable
-                                                                            : State::Unreadable;
+                                                                          : State::Unreadable;
   }
   if (state_ == State::None || state_ == State::Unreadable || slot % alignof(void*) != 0 ||
       slot - page_ >= pageSize()) {
@@ -50,9 +51,9 @@ SlotStatus SlotPage::swap(uintptr_t slot, void* expected, void* replacement) {
   }
   if (state_ != State::Open) return SlotStatus::Unwritable;
   void* seen = expected;
-  const bool swapped = __atomic_compare_exchange_n(reinterpret_cast<void**>(slot), &seen,
-                                                   replacement, false, __ATOMIC_RELEASE,
-                                                   __ATOMIC_RELAXED);
+  const bool swapped =
+      __atomic_compare_exchange_n(reinterpret_cast<void**>(slot), &seen, replacement, false,
+                                  __ATOMIC_RELEASE, __ATOMIC_RELAXED);
   return swapped ? SlotStatus::Ok : SlotStatus::Changed;
 }
 

@@ -34,8 +34,7 @@ std::atomic<int> entryCount{0};
 std::mutex addMutex;
 
 // The previous function for a slot now holding `current`, null when none is known.
-void* previousForSlot(Entry& entry, const ElfImage& image, uint32_t relocationType,
-                      void* current) {
+void* previousForSlot(Entry& entry, const ElfImage& image, uint32_t relocationType, void* current) {
   void* fallback = entry.fallback.load(std::memory_order_acquire);
   // A lazily bound jump slot still points into its own library's PLT.
   const bool unbound = relocationType == kJumpSlotRelocation &&

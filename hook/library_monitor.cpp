@@ -81,7 +81,8 @@ bool isLayerImage(const ElfImage& image) {
 
 uint64_t hashOf(const char* path) {
   uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-  for (; *path != '\0'; ++path) hash = (hash ^ static_cast<unsigned char>(*path)) * 0x100000001b3ull;
+  for (; *path != '\0'; ++path)
+    hash = (hash ^ static_cast<unsigned char>(*path)) * 0x100000001b3ull;
   return hash;
 }
 
@@ -171,7 +172,8 @@ void settle(Pass& pass, MonitorState& s) {
   s.known.resize(kept);
   if (kept == before && pass.newcomers.empty()) return;
   for (const KnownLibrary& library : pass.newcomers) {
-    s.known.insert(std::lower_bound(s.known.begin(), s.known.end(), library.bias, &byBias), library);
+    s.known.insert(std::lower_bound(s.known.begin(), s.known.end(), library.bias, &byBias),
+                   library);
   }
   // In bias order, and each library's segments in address order: the ranges come sorted.
   std::vector<AddressRange> code;
@@ -216,7 +218,23 @@ Status startLibraryMonitor() {
   return Status::Ok;
 }
 
+// Set while this thread runs a pass. A loader call made inside one (by another party's
+// replacement of a C library call of ours) runs no pass of its own, which would wait for itself:
+// the running pass or the next one sees what it loaded.
+namespace {
+
+thread_local bool passRunning = false;
+
+struct PassRunning {
+  PassRunning() { passRunning = true; }
+  ~PassRunning() { passRunning = false; }
+};
+
+}  // namespace
+
 void runPass(int freshEntry, PatchCounts& counts) {
+  if (passRunning) return;
+  const PassRunning running;
   Pass pass(freshEntry, counts);
   ::dl_iterate_phdr(&visitLibrary, &pass);
   if (!pass.lock.owns_lock() || pass.unchanged || pass.aborted) return;

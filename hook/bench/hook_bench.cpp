@@ -2,7 +2,6 @@
 // replacement before it), a dlopen of a library already loaded once the monitor watches, and the
 // code query. The fixture library A calls the C library for each.
 #include <benchmark/benchmark.h>
-
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -56,8 +55,10 @@ bool installAfterAnotherParty() {
   a.callInt("fixture_errno");
   const uintptr_t slot =
       testing::findSlotHolding(a.path(), ::dlsym(RTLD_DEFAULT, "__errno_location"));
-  return slot != 0 && testing::writeSlotAsAnotherParty(slot, functionAddress(&partyErrnoLocation)) &&
-         replaceImport("__errno_location", functionAddress(&replacementErrnoLocation)) == Status::Ok;
+  return slot != 0 &&
+         testing::writeSlotAsAnotherParty(slot, functionAddress(&partyErrnoLocation)) &&
+         replaceImport("__errno_location", functionAddress(&replacementErrnoLocation)) ==
+             Status::Ok;
 }
 
 void BM_ReplacedCallAfterAnotherParty(benchmark::State& state) {

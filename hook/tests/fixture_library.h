@@ -53,7 +53,10 @@ struct SlotSearch {
   uintptr_t slot;
 };
 
-inline int searchWritableWords(dl_phdr_info* info, size_t, void* data) {
+// Reads every word of the data segments, the sanitizers' red zones between a program's globals
+// included.
+__attribute__((no_sanitize("address"))) inline int searchWritableWords(dl_phdr_info* info, size_t,
+                                                                        void* data) {
   auto& search = *static_cast<SlotSearch*>(data);
   if (info->dlpi_name == nullptr || std::strcmp(info->dlpi_name, search.path) != 0) return 0;
   for (int i = 0; i < info->dlpi_phnum && search.slot == 0; ++i) {

@@ -1,12 +1,12 @@
 // Rewriting slots a page at a time: a page is opened once, only for the swaps, and gets its
 // protection back when the walk turns to the next page; a slot that changed meanwhile, cannot be
 // read or lies outside the library is left alone.
-#include <gtest/gtest.h>
+#include "hook/got_patch.h"
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "hook/got_patch.h"
 #include "hook/tests/fixture_library.h"
 
 namespace risk::hook {

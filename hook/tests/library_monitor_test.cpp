@@ -102,6 +102,48 @@ TEST(LibraryMonitorTest, ALibraryLoadedAgainAfterItsUnloadIsNewAgain) {
   }
 }
 
+// Another party's replacement of mprotect in the library holding the layer (here the test
+// program) loads a library through a monitored dlopen while a pass runs.
+const FixtureLibrary* loaderForParty = nullptr;
+using Mprotect = int (*)(void*, size_t, int);
+Mprotect realMprotect = nullptr;
+std::atomic<int> partyLoads{0};
+int partyMprotect(void* address, size_t size, int protection) {
+  if (loaderForParty != nullptr && partyLoads.fetch_add(1) == 0)
+    loaderForParty->open(HOOK_FIXTURE_C);
+  return realMprotect(address, size, protection);
+}
+
+long replacementSysconf(int name) {
+  return previous(&replacementSysconf, __builtin_return_address(0))(name);
+}
+
+TEST(LibraryMonitorTest, ALoadInsideAPassDoesNotWaitForThePass) {
+  const FixtureLibrary a(HOOK_FIXTURE_A);
+  ASSERT_TRUE(a.loaded());
+  const bool newLibrary =
+      !isLoaded(HOOK_FIXTURE_C);  // another test of this process may have loaded it
+  static SeenLoads seen;
+  ASSERT_EQ(addLoadObserver(&recordLoads, &seen), Status::Ok);
+  ASSERT_EQ(a.function<long (*)()>("fixture_sysconf")(), ::sysconf(_SC_PAGESIZE));
+  const uintptr_t slot = testing::findSlotHolding("", ::dlsym(RTLD_DEFAULT, "mprotect"));
+  ASSERT_NE(slot, 0u) << "the test program's own slot for mprotect";
+  realMprotect = reinterpret_cast<Mprotect>(::dlsym(RTLD_DEFAULT, "mprotect"));
+  ASSERT_TRUE(testing::writeSlotAsAnotherParty(slot, functionAddress(&partyMprotect)));
+  loaderForParty = &a;  // armed only now: the line above calls mprotect itself
+
+  // The installation opens A's GOT page with mprotect: the party loads C from inside the pass.
+  EXPECT_EQ(replaceImport("sysconf", functionAddress(&replacementSysconf)), Status::Ok);
+  loaderForParty = nullptr;
+  ASSERT_TRUE(testing::writeSlotAsAnotherParty(slot, reinterpret_cast<void*>(realMprotect)));
+  EXPECT_GE(partyLoads.load(), 1);
+  EXPECT_TRUE(isLoaded(HOOK_FIXTURE_C));
+  // The running pass met C at the end of the loader's list, or the next one does: reported once.
+  EXPECT_NE(a.open(HOOK_FIXTURE_C), nullptr);
+  EXPECT_EQ(seen.count(HOOK_FIXTURE_C), newLibrary ? 1 : 0);
+  EXPECT_EQ(a.function<long (*)()>("fixture_sysconf")(), ::sysconf(_SC_PAGESIZE));
+}
+
 TEST(LibraryMonitorTest, TheCodeQueryKnowsLibraryCodeFromAnonymousCode) {
   const FixtureLibrary a(HOOK_FIXTURE_A);
   ASSERT_TRUE(a.loaded());
