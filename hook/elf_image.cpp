@@ -29,7 +29,7 @@ bool rangeOf(uintptr_t bias, const ElfW(Phdr)& segment, AddressRange& range) {
   return true;
 }
 
-const ElfW(Phdr) * loadSegmentHolding(const ElfImage& image, uintptr_t address, size_t size) {
+const ElfW(Phdr)* loadSegmentHolding(const ElfImage& image, uintptr_t address, size_t size) {
   for (size_t i = 0; i < image.segmentCount; ++i) {
     const ElfW(Phdr)& segment = image.segments[i];
     AddressRange range;
@@ -101,7 +101,7 @@ void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
   }
 }
 
-// Reads the dynamic section up to DT_NULL; false when it cannot be read.
+// Reads the dynamic section up to DT_NULL.
 ImageStatus readDynamicValues(const ElfImage& image, DynamicValues& values) {
   for (size_t i = 0; i < image.segmentCount; ++i) {
     const ElfW(Phdr)& segment = image.segments[i];

@@ -19,16 +19,16 @@ struct AddressRange {
 struct ElfImage {
   const char* path = "";
   uintptr_t bias = 0;  // what the loader added to every address of the file
-  const ElfW(Phdr) * segments = nullptr;
+  const ElfW(Phdr)* segments = nullptr;
   size_t segmentCount = 0;
   AddressRange span;   // from the lowest to the highest loaded byte
   AddressRange relro;  // made read-only by the loader once relocated
-  const ElfW(Sym) * symbols = nullptr;
+  const ElfW(Sym)* symbols = nullptr;
   const char* strings = nullptr;
   size_t stringsSize = 0;
-  const ElfW(Rela) * pltRelocations = nullptr;  // DT_JMPREL
+  const ElfW(Rela)* pltRelocations = nullptr;  // DT_JMPREL
   size_t pltRelocationCount = 0;
-  const ElfW(Rela) * relocations = nullptr;  // DT_RELA
+  const ElfW(Rela)* relocations = nullptr;  // DT_RELA
   size_t relocationCount = 0;
   const uint8_t* packedRelocations = nullptr;  // DT_ANDROID_RELA
   size_t packedSize = 0;

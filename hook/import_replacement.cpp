@@ -40,11 +40,8 @@ void* previousForSlot(Entry& entry, const ElfImage& image, uint32_t relocationTy
   const bool unbound = relocationType == kJumpSlotRelocation &&
                        image.span.contains(reinterpret_cast<uintptr_t>(current));
   if (unbound) return fallback;
-  if (fallback == nullptr) {
-    // Passes run one at a time: the first bound slot seen names the symbol's definition.
-    entry.fallback.store(current, std::memory_order_release);
-    return current;
-  }
+  // Passes run one at a time: the first bound slot seen names the symbol's definition.
+  if (fallback == nullptr) entry.fallback.store(current, std::memory_order_release);
   return current;
 }
 
@@ -104,8 +101,10 @@ Status add(const char* symbol, void* replacement, LibraryFilter skip, void* skip
   std::lock_guard<std::mutex> lock(addMutex);
   const int count = entryCount.load(std::memory_order_relaxed);
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(entries[i].symbol, symbol) != 0) continue;
-    if (entries[i].function != replacement) return Status::Conflict;
+    const bool sameSymbol = std::strcmp(entries[i].symbol, symbol) == 0;
+    // previous() finds a replacement by its function: one function, one symbol.
+    if (sameSymbol != (entries[i].function == replacement)) return Status::Conflict;
+    if (!sameSymbol) continue;
     index = i;
     existed = true;
     return Status::Ok;

@@ -23,8 +23,9 @@ struct PatchCounts {
 // Replaces `symbol` (a text that lives as long as the process) with `replacement` in every loaded
 // library but the one holding this layer and those `skip` names, and in every library loaded from
 // now on (where the library monitor is unavailable, Android 7.x, in those loaded now only).
-// Installing the same pair again changes nothing; another function for a symbol already replaced
-// is a Conflict. Replacements stay until the process ends. Any thread may call it.
+// Installing the same pair again changes nothing; another function for a symbol already replaced,
+// or a function that replaces another symbol, is a Conflict. Replacements stay until the process
+// ends. Any thread may call it.
 Status replaceImport(const char* symbol, void* replacement, LibraryFilter skip = nullptr,
                      void* skipContext = nullptr, PatchCounts* counts = nullptr);
 

@@ -19,7 +19,8 @@ struct Listing {
 int listLibrary(dl_phdr_info* info, size_t, void* data) noexcept {
   auto& listing = *static_cast<Listing*>(data);
   try {
-    listing.libraries.push_back({info->dlpi_name != nullptr ? info->dlpi_name : "", info->dlpi_addr});
+    const char* path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    listing.libraries.push_back({path, info->dlpi_addr});
     return 0;
   } catch (...) {
     listing.complete = false;  // nothing unwinds through the loader

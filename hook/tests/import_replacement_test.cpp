@@ -70,6 +70,7 @@ TEST(ImportReplacementTest, InstallingTwiceChangesNothing) {
   EXPECT_GE(first.alreadyPatched, 1);
   EXPECT_EQ(second.patched + second.alreadyPatched + second.failed + second.unreadable, 0);
   EXPECT_EQ(replaceImport("geteuid", functionAddress(&otherGeteuid)), Status::Conflict);
+  EXPECT_EQ(replaceImport("getegid", functionAddress(&replacementGeteuid)), Status::Conflict);
 
   // One pass through the replacement per call, and it does not reach itself as its original.
   const int before = geteuidCalls.load();
