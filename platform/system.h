@@ -9,8 +9,10 @@ long pageSize();
 // Marks the process dumpable (prctl PR_SET_DUMPABLE 1). Returns true on success.
 bool markDumpable();
 
-// Prepares the PLT-hook kit's signal guard (resolves the C library's signal-action and
-// signal-mask calls). The checks that install hooks give it work; until then it is a no-op.
+// The load-time step that prepares the hook layer's guard against faults. The layer reads no
+// memory before the kernel has said it can (hook/readable_memory.h), so it installs no signal
+// handler and there is nothing to prepare; an Android build that puts a kit with a SIGSEGV guard
+// behind the layer initialises that guard here.
 void initHookSignalGuard();
 
 // ABI name written in the load banner.

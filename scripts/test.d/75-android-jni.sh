@@ -15,14 +15,15 @@ else
   exit 1
 fi
 
-# The Android variants of platform/ are not built here (no NDK): syntax-check them with clang for
-# an Android target, over the arm64 C and C++ headers and our declarations of the Android calls.
+# The Android variants of platform/ and hook/ are not built here (no NDK): syntax-check them with
+# clang for an Android target, over the arm64 C and C++ headers and our declarations of the
+# Android calls.
 ensure_packages clang-14
 "$ROOT/scripts/install-cross.sh"
 cross=/usr/aarch64-linux-gnu/include
 clang_include="$(clang++-14 -print-resource-dir)/include"
 failed=0
-for source in "$ROOT"/platform/*_android.cpp; do
+for source in "$ROOT"/platform/*_android.cpp "$ROOT"/hook/*_android.cpp; do
   if ! clang++-14 --target=aarch64-linux-android21 -std=c++17 -fsyntax-only \
        -Wall -Wextra -Werror -Wno-unused-parameter -nostdinc -nostdinc++ \
        -isystem "$cross/c++/12" -isystem "$cross/c++/12/aarch64-linux-gnu" \
@@ -33,7 +34,7 @@ for source in "$ROOT"/platform/*_android.cpp; do
   fi
 done
 if [ "$failed" -eq 0 ]; then
-  echo "android platform files: syntax check passed"
+  echo "android platform and hook files: syntax check passed"
   echo "1 0" >>"$RESULTS_FILE"
 else
   echo "0 1" >>"$RESULTS_FILE"

@@ -1,0 +1,238 @@
+#include "hook/elf_image.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <utility>
+
+#include "hook/readable_memory.h"
+
+namespace risk::hook {
+namespace {
+
+// Android's packed relocation tags (DT_LOOS + 4 and + 5).
+constexpr ElfW(Sxword) kAndroidRela = 0x60000011;
+constexpr ElfW(Sxword) kAndroidRelaSize = 0x60000012;
+
+struct DynamicValues {
+  ElfW(Addr) symbols = 0, strings = 0, pltRelocations = 0, relocations = 0, packed = 0;
+  ElfW(Xword) stringsSize = 0, pltRelocationsSize = 0, relocationsSize = 0, packedSize = 0;
+  ElfW(Xword) symbolEntry = sizeof(ElfW(Sym)), relaEntry = sizeof(ElfW(Rela));
+  ElfW(Xword) pltKind = DT_RELA;
+};
+
+bool rangeOf(uintptr_t bias, const ElfW(Phdr)& segment, AddressRange& range) {
+  if (segment.p_vaddr > UINTPTR_MAX - bias) return false;
+  range.start = bias + segment.p_vaddr;
+  if (segment.p_memsz > UINTPTR_MAX - range.start) return false;
+  range.end = range.start + segment.p_memsz;
+  return true;
+}
+
+const ElfW(Phdr)* loadSegmentHolding(const ElfImage& image, uintptr_t address, size_t size) {
+  for (size_t i = 0; i < image.segmentCount; ++i) {
+    const ElfW(Phdr)& segment = image.segments[i];
+    AddressRange range;
+    if (segment.p_type != PT_LOAD || !rangeOf(image.bias, segment, range)) continue;
+    if (range.contains(address) && size <= range.end - address) return &segment;
+  }
+  return nullptr;
+}
+
+// glibc rewrites the dynamic section's addresses to absolute ones, bionic leaves them relative
+// to the file: either form is accepted when it lands inside the image.
+uintptr_t resolve(const ElfImage& image, ElfW(Addr) value) {
+  if (value == 0) return 0;
+  if (image.span.contains(value)) return value;
+  if (value <= UINTPTR_MAX - image.bias && image.span.contains(image.bias + value)) {
+    return image.bias + value;
+  }
+  return 0;
+}
+
+ImageStatus checkTable(const ElfImage& image, uintptr_t address, size_t size) {
+  if (size == 0) return ImageStatus::Ok;
+  if (address == 0 || loadSegmentHolding(image, address, size) == nullptr)
+    return ImageStatus::Malformed;
+  return isReadable(reinterpret_cast<const void*>(address), size) ? ImageStatus::Ok
+                                                                  : ImageStatus::Unreadable;
+}
+
+void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
+  switch (entry.d_tag) {
+    case DT_SYMTAB:
+      values.symbols = entry.d_un.d_ptr;
+      break;
+    case DT_STRTAB:
+      values.strings = entry.d_un.d_ptr;
+      break;
+    case DT_STRSZ:
+      values.stringsSize = entry.d_un.d_val;
+      break;
+    case DT_SYMENT:
+      values.symbolEntry = entry.d_un.d_val;
+      break;
+    case DT_JMPREL:
+      values.pltRelocations = entry.d_un.d_ptr;
+      break;
+    case DT_PLTRELSZ:
+      values.pltRelocationsSize = entry.d_un.d_val;
+      break;
+    case DT_PLTREL:
+      values.pltKind = entry.d_un.d_val;
+      break;
+    case DT_RELA:
+      values.relocations = entry.d_un.d_ptr;
+      break;
+    case DT_RELASZ:
+      values.relocationsSize = entry.d_un.d_val;
+      break;
+    case DT_RELAENT:
+      values.relaEntry = entry.d_un.d_val;
+      break;
+    case kAndroidRela:
+      values.packed = entry.d_un.d_ptr;
+      break;
+    case kAndroidRelaSize:
+      values.packedSize = entry.d_un.d_val;
+      break;
+    default:
+      break;
+  }
+}
+
+// Reads the dynamic section up to DT_NULL.
+ImageStatus readDynamicValues(const ElfImage& image, DynamicValues& values) {
+  for (size_t i = 0; i < image.segmentCount; ++i) {
+    const ElfW(Phdr)& segment = image.segments[i];
+    AddressRange range;
+    if (segment.p_type != PT_DYNAMIC) continue;
+    if (!rangeOf(image.bias, segment, range)) return ImageStatus::Malformed;
+    const ImageStatus status = checkTable(image, range.start, range.end - range.start);
+    if (status != ImageStatus::Ok) return status;
+    const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(range.start);
+    const size_t count = (range.end - range.start) / sizeof(ElfW(Dyn));
+    for (size_t e = 0; e < count && entries[e].d_tag != DT_NULL; ++e) collect(entries[e], values);
+    return ImageStatus::Ok;
+  }
+  return ImageStatus::NoTables;
+}
+
+}  // namespace
+
+bool readSegments(const dl_phdr_info& info, ElfImage& image) {
+  image.path = info.dlpi_name != nullptr ? info.dlpi_name : "";
+  image.bias = info.dlpi_addr;
+  image.segments = info.dlpi_phdr;
+  image.segmentCount = info.dlpi_phnum;
+  // The loader's own view of the library, which it and every unwinder read as they stand.
+  if (image.segments == nullptr || image.segmentCount == 0) return false;
+  image.span = {UINTPTR_MAX, 0};
+  for (size_t i = 0; i < image.segmentCount; ++i) {
+    const ElfW(Phdr)& segment = image.segments[i];
+    AddressRange range;
+    if (!rangeOf(image.bias, segment, range)) return false;
+    if (segment.p_type == PT_GNU_RELRO) image.relro = range;
+    if (segment.p_type != PT_LOAD) continue;
+    if (range.start < image.span.start) image.span.start = range.start;
+    if (range.end > image.span.end) image.span.end = range.end;
+  }
+  return image.span.start < image.span.end;
+}
+
+ImageStatus readDynamicTables(ElfImage& image) {
+  DynamicValues values;
+  if (const ImageStatus status = readDynamicValues(image, values); status != ImageStatus::Ok) {
+    return status;
+  }
+  if (values.symbols == 0 || values.strings == 0) return ImageStatus::NoTables;
+  if (values.symbolEntry != sizeof(ElfW(Sym)) || values.relaEntry != sizeof(ElfW(Rela))) {
+    return ImageStatus::Malformed;
+  }
+  const uintptr_t symbols = resolve(image, values.symbols);
+  const uintptr_t strings = resolve(image, values.strings);
+  // 64-bit libraries use RELA for their PLT; a REL one has nothing this layer patches.
+  const uintptr_t plt = values.pltKind == DT_RELA ? resolve(image, values.pltRelocations) : 0;
+  const size_t pltSize = plt != 0 ? values.pltRelocationsSize : 0;
+  const uintptr_t relocations = resolve(image, values.relocations);
+  const size_t relocationsSize = relocations != 0 ? values.relocationsSize : 0;
+  const uintptr_t packed = resolve(image, values.packed);
+  const size_t packedSize = packed != 0 ? values.packedSize : 0;
+  if (symbols == 0 || loadSegmentHolding(image, symbols, sizeof(ElfW(Sym))) == nullptr) {
+    return ImageStatus::Malformed;
+  }
+  for (const auto& [address, size] : {std::pair<uintptr_t, size_t>{strings, values.stringsSize},
+                                      {plt, pltSize},
+                                      {relocations, relocationsSize},
+                                      {packed, packedSize}}) {
+    if (const ImageStatus status = checkTable(image, address, size); status != ImageStatus::Ok) {
+      return status;
+    }
+  }
+  image.symbols = reinterpret_cast<const ElfW(Sym)*>(symbols);
+  image.strings = reinterpret_cast<const char*>(strings);
+  image.stringsSize = values.stringsSize;
+  image.pltRelocations = reinterpret_cast<const ElfW(Rela)*>(plt);
+  image.pltRelocationCount = pltSize / sizeof(ElfW(Rela));
+  image.relocations = reinterpret_cast<const ElfW(Rela)*>(relocations);
+  image.relocationCount = relocationsSize / sizeof(ElfW(Rela));
+  image.packedRelocations = reinterpret_cast<const uint8_t*>(packed);
+  image.packedSize = packedSize;
+  return ImageStatus::Ok;
+}
+
+namespace {
+
+bool isCodeSegment(const ElfImage& image, size_t index, AddressRange& range) {
+  const ElfW(Phdr)& segment = image.segments[index];
+  return segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 &&
+         rangeOf(image.bias, segment, range) && range.start < range.end;
+}
+
+}  // namespace
+
+size_t codeRanges(const ElfImage& image, AddressRange* ranges, size_t capacity) {
+  size_t count = 0;
+  for (size_t i = 0; i < image.segmentCount && count < capacity; ++i) {
+    if (isCodeSegment(image, i, ranges[count])) ++count;
+  }
+  return count;
+}
+
+bool inCodeSegment(const ElfImage& image, uintptr_t address) {
+  AddressRange range;
+  for (size_t i = 0; i < image.segmentCount; ++i) {
+    if (isCodeSegment(image, i, range) && range.contains(address)) return true;
+  }
+  return false;
+}
+
+int loaderProtection(const ElfImage& image, uintptr_t address, size_t pageSize) {
+  const ElfW(Phdr)* segment = loadSegmentHolding(image, address, 1);
+  if (segment == nullptr) return -1;
+  int protection = ((segment->p_flags & PF_R) != 0 ? PROT_READ : 0) |
+                   ((segment->p_flags & PF_W) != 0 ? PROT_WRITE : 0) |
+                   ((segment->p_flags & PF_X) != 0 ? PROT_EXEC : 0);
+  // Only a page the loader can have protected whole: a shared last page stays writable.
+  const uintptr_t page = address & ~(static_cast<uintptr_t>(pageSize) - 1);
+  if (page >= image.relro.start && page + pageSize <= image.relro.end) protection &= ~PROT_WRITE;
+  return protection;
+}
+
+bool symbolsReadable(const ElfImage& image, size_t count) {
+  if (count == 0) return true;
+  if (image.symbols == nullptr || count > SIZE_MAX / sizeof(ElfW(Sym))) return false;
+  const auto start = reinterpret_cast<uintptr_t>(image.symbols);
+  return checkTable(image, start, count * sizeof(ElfW(Sym))) == ImageStatus::Ok;
+}
+
+const char* functionSymbolName(const ElfImage& image, size_t index) {
+  const ElfW(Sym)& symbol = image.symbols[index];
+  const unsigned type = ELF64_ST_TYPE(symbol.st_info);
+  if (type != STT_FUNC && type != STT_NOTYPE && type != STT_GNU_IFUNC) return nullptr;
+  if (symbol.st_name >= image.stringsSize) return nullptr;
+  const char* name = image.strings + symbol.st_name;
+  return std::memchr(name, '\0', image.stringsSize - symbol.st_name) != nullptr ? name : nullptr;
+}
+
+}  // namespace risk::hook

@@ -1,0 +1,28 @@
+#pragma once
+// The library monitor: the loader's entry points are replaced in their callers, so that every
+// library loaded later gets the installed replacements before its loader call returns, and
+// observers learn which libraries were loaded.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "hook/status.h"
+
+namespace risk::hook {
+
+struct LoadedLibrary {
+  std::string path;  // as the loader names it ("" for glibc's main program)
+  uintptr_t base;    // the load bias
+};
+
+// Called with the libraries that were not there at the monitor's previous look: after every
+// successful dlopen or android_dlopen_ext, on the loading thread (and at an installation, for a
+// library loaded by a caller the monitor does not watch, such as the library holding this layer).
+// No lock of the layer or of the loader is held; it may run on several threads at once.
+using LoadObserver = void (*)(const LoadedLibrary* libraries, size_t count, void* context);
+
+// Reports every library loaded after this call to `observer`. Unavailable where the loader offers
+// no entry point the monitor can replace (Android 7.x).
+Status addLoadObserver(LoadObserver observer, void* context);
+
+}  // namespace risk::hook

@@ -1,0 +1,18 @@
+#pragma once
+// The library monitor's work as the rest of the layer starts it.
+#include "hook/import_replacement.h"
+
+namespace risk::hook {
+
+// Replaces the loader's entry points in every library, once per process. Unavailable where this
+// system offers none the monitor can use.
+Status startLibraryMonitor();
+
+// One pass over the loaded libraries: a library not seen before gets every replacement and is
+// reported to the observers; with `freshEntry` >= 0 every other library gets that replacement.
+void runPass(int freshEntry, PatchCounts& counts);
+
+// After a loader call that succeeded: a pass, errno kept, nothing thrown at the loader's caller.
+void noteLoaderChange() noexcept;
+
+}  // namespace risk::hook

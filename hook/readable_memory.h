@@ -1,0 +1,17 @@
+#pragma once
+// Whether memory can be read, found out without touching it. The JVM and the Android runtime own
+// SIGSEGV, so the answer comes from the kernel instead of a signal handler: a process_vm_readv of
+// one byte per page from this process, or, where that call is refused (seccomp, qemu-user), the
+// mapping list.
+#include <cstddef>
+#include <cstdint>
+
+namespace risk::hook {
+
+// True when every byte of [address, address + size) can be read now.
+bool isReadable(const void* address, size_t size);
+
+// The same question answered from /proc/self/maps alone: the fallback.
+bool isReadableByMappings(uintptr_t start, size_t size);
+
+}  // namespace risk::hook

@@ -1,0 +1,121 @@
+// The readability check, by the kernel and by the mapping list, and the mapping list's reader.
+#include "hook/readable_memory.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "hook/mappings.h"
+
+namespace risk::hook {
+namespace {
+
+// Three pages: readable, unreadable, and a hole where the third was.
+class Pages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    void* memory =
+        ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    base_ = static_cast<char*>(memory);
+    ASSERT_EQ(::mprotect(base_ + page_, page_, PROT_NONE), 0);
+    ASSERT_EQ(::munmap(base_ + 2 * page_, page_), 0);
+  }
+  void TearDown() override { ::munmap(base_, 2 * page_); }
+
+  size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+TEST_F(Pages, BothMethodsAgree) {
+  // Offsets and sizes in whole pages plus bytes.
+  const struct {
+    const char* name;
+    size_t offsetPages, offsetBytes, sizePages, sizeBytes;
+    bool readable;
+  } cases[] = {
+      {"the first page", 0, 0, 1, 0, true},
+      {"a byte", 0, 100, 0, 1, true},
+      {"nothing", 0, 0, 0, 0, true},
+      {"into the protected page", 0, 0, 1, 1, false},
+      {"the protected page", 1, 0, 0, 1, false},
+      {"the hole", 2, 0, 0, 8, false},
+      {"the last readable byte", 0, page_ - 1, 0, 1, true},
+  };
+  for (const auto& c : cases) {
+    const uintptr_t start =
+        reinterpret_cast<uintptr_t>(base_) + c.offsetPages * page_ + c.offsetBytes;
+    const size_t size = c.sizePages * page_ + c.sizeBytes;
+    EXPECT_EQ(isReadable(reinterpret_cast<const void*>(start), size), c.readable) << c.name;
+    EXPECT_EQ(isReadableByMappings(start, size), c.readable) << c.name;
+  }
+}
+
+TEST(ReadableMemoryTest, OrdinaryMemoryIsReadableAndNullOrWrappingRangesAreNot) {
+  int onTheStack = 7;
+  static const char kText[] = "text";
+  EXPECT_TRUE(isReadable(&onTheStack, sizeof onTheStack));
+  EXPECT_TRUE(isReadable(kText, sizeof kText));
+  EXPECT_FALSE(isReadable(nullptr, 1));
+  EXPECT_FALSE(isReadable(reinterpret_cast<const void*>(UINTPTR_MAX - 3), 8));
+  EXPECT_FALSE(isReadableByMappings(0, 1));
+  // Nothing was written by the check.
+  EXPECT_EQ(onTheStack, 7);
+}
+
+TEST(MappingsTest, ReadsTheLinesOfTheList) {
+  const struct {
+    const char* line;
+    bool valid;
+    uintptr_t start, end;
+    int protection;
+    bool shared;
+    uint64_t offset;
+    const char* path;
+  } cases[] = {
+      {"7f12a000-7f12b000 r-xp 00001000 fd:01 1234   /system/lib64/libc.so", true, 0x7f12a000,
+       0x7f12b000, PROT_READ | PROT_EXEC, false, 0x1000, "/system/lib64/libc.so"},
+      {"10000-11000 rw-s 00000000 00:05 42 /dev/ashmem/with space (deleted)", true, 0x10000,
+       0x11000, PROT_READ | PROT_WRITE, true, 0, "/dev/ashmem/with space (deleted)"},
+      {"ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]", true,
+       0xffffffffff600000, 0xffffffffff601000, PROT_EXEC, false, 0, "[vsyscall]"},
+      {"5000-6000 ---p 00000000 00:00 0", true, 0x5000, 0x6000, 0, false, 0, ""},
+      {"6000-5000 r--p 00000000 00:00 0", false, 0, 0, 0, false, 0, ""},
+      {"5000-6000 rq-p 00000000 00:00 0", false, 0, 0, 0, false, 0, ""},
+      {"5000 6000 r--p 00000000 00:00 0", false, 0, 0, 0, false, 0, ""},
+      {"", false, 0, 0, 0, false, 0, ""},
+      {"12345678901234567-1 r--p 0 0:0 0", false, 0, 0, 0, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    Mapping mapping;
+    ASSERT_EQ(parseMappingLine(c.line, std::strlen(c.line), mapping), c.valid) << c.line;
+    if (!c.valid) continue;
+    EXPECT_EQ(mapping.start, c.start) << c.line;
+    EXPECT_EQ(mapping.end, c.end) << c.line;
+    EXPECT_EQ(mapping.protection, c.protection) << c.line;
+    EXPECT_EQ(mapping.shared, c.shared) << c.line;
+    EXPECT_EQ(mapping.offset, c.offset) << c.line;
+    EXPECT_EQ(mapping.path, c.path) << c.line;
+  }
+}
+
+TEST(MappingsTest, FindsTheMappingOfAnAddress) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  void* memory = ::mmap(nullptr, page, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  Mapping mapping;
+  ASSERT_TRUE(findMapping(reinterpret_cast<uintptr_t>(memory) + 10, mapping));
+  EXPECT_LE(mapping.start, reinterpret_cast<uintptr_t>(memory));
+  EXPECT_GE(mapping.end, reinterpret_cast<uintptr_t>(memory) + page);
+  EXPECT_EQ(mapping.protection, PROT_READ | PROT_EXEC);
+  ::munmap(memory, page);
+  EXPECT_FALSE(findMapping(0, mapping));
+}
+
+}  // namespace
+}  // namespace risk::hook
