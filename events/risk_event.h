@@ -51,4 +51,37 @@ inline constexpr EventTypeInfo kEventTypes[] = {
     {EVENT_HOST, "EVENT_HOST", "reported by the host"},
 };
 
+struct EventCodeInfo {
+  uint32_t type;
+  uint32_t code;
+  const char* meaning;
+};
+
+// The codes whose meaning is fixed, for logs, guides and tools. The codes that name a product
+// (an emulator family, a framework, a tool, a container) are tabled with their short names by the
+// checks that report them.
+inline constexpr EventCodeInfo kEventCodes[] = {
+    {EVENT_DEBUG, 1, "a tracer is attached to the process"},
+    {EVENT_DEBUG, 16, "the application is built debuggable, or a Java debugger is connected"},
+    {EVENT_DEBUG, 17, "the kernel's process-tracing facility behaves abnormally"},
+    {EVENT_PACKAGE, 0, "the package file does not start as a zip archive"},
+    {EVENT_HOOK, 37, "an analysis tool's package is installed"},
+    {EVENT_HOOK, 38, "code injected at run time"},
+    {EVENT_HOOK, 40, "a system library is mapped writable and executable"},
+    {EVENT_HOOK, 50, "a hooking framework's marker file exists"},
+    {EVENT_DUMP, 1, "another party opens the process's memory files"},
+    {EVENT_IDENTITY, 2, "a process of another uid talks to the application's private local socket"},
+    {EVENT_IDENTITY, 3, "the process runs as the secondary user of a dual-app feature"},
+    {EVENT_ROOT, 2, "the system build is signed with test keys"},
+    {EVENT_ROOT, 3, "a superuser binary or superuser package is present"},
+    {EVENT_ROOT, 5, "the debugging bridge runs as root, or a root-access setting is on"},
+    {EVENT_ROOT, 6, "a systemless root manager's files, mounts or mappings are present"},
+    {EVENT_ROOT, 9, "a root-hiding module's traces are present (not reported: it needs the inline-hook kit)"},
+    {EVENT_ROOT, 33, "a kernel-based root solution is present"},
+    {EVENT_CONTAINER, 9, "the package file can be deleted, or a parent directory of the data directory can be listed"},
+    {EVENT_HOST, 1, "the host reports a phone call"},
+    {EVENT_HOST, 3, "the host reports a text"},
+    {EVENT_HOST, 4, "the host reports a text"},
+};
+
 }  // namespace risk

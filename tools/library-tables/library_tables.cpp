@@ -27,6 +27,14 @@ risk::json::Value eventTypes() {
   return list;
 }
 
+risk::json::Value eventCodes() {
+  risk::json::Value list = risk::json::Value::array();
+  for (const risk::EventCodeInfo& entry : risk::kEventCodes) {
+    list.push_back({{"type", entry.type}, {"code", entry.code}, {"meaning", entry.meaning}});
+  }
+  return list;
+}
+
 void appendNames(risk::json::Value& list, const risk::ShortNameTable& table) {
   for (size_t i = 0; i < table.count; ++i) {
     const risk::ShortName& entry = table.entries[i];
@@ -56,7 +64,7 @@ risk::json::Value codeNames() {
 int main() {
   const risk::json::Value tables = {
       {"failureCodes", failureCodes()}, {"eventTypes", eventTypes()}, {"frameworkNames", frameworkNames()},
-      {"codeNames", codeNames()}};
+      {"codeNames", codeNames()}, {"eventCodes", eventCodes()}};
   const std::string text = risk::json::dump(tables) + "\n";
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
 }

@@ -31,7 +31,14 @@ final class Catalogue {
     reportMembers = byText(list(catalogue, "reportMembers"), "key");
     snapshotMembers = byText(list(catalogue, "snapshotMembers"), "key");
     keyRules = list(catalogue, "keyRules");
-    eventCodes = list(catalogue, "eventCodes");
+    // The library's own codes first, then the catalogue's ranges of product codes.
+    eventCodes = new ArrayList<>();
+    for (Map<String, Object> entry : tables == null ? List.<Map<String, Object>>of() : list(tables, "eventCodes")) {
+      Map<String, Object> code = new LinkedHashMap<>(entry);
+      code.put("codes", String.valueOf(entry.get("code")));
+      eventCodes.add(code);
+    }
+    eventCodes.addAll(list(catalogue, "eventCodes"));
     privacyBits = new LinkedHashMap<>();
     for (Map<String, Object> bit : list(catalogue, "privacyBits")) {
       privacyBits.put((Long) bit.get("bit"), (String) bit.get("permits"));
@@ -40,7 +47,8 @@ final class Catalogue {
     eventTypes = byNumber(tables == null ? List.of() : list(tables, "eventTypes"), "type");
     failureCodes = byNumber(tables == null ? List.of() : list(tables, "failureCodes"), "code");
     frameworkNames = new LinkedHashMap<>();
-    for (Map<String, Object> entry : tables == null ? List.<Map<String, Object>>of() : list(tables, "frameworkNames")) {
+    String names = tables != null && tables.containsKey("codeNames") ? "codeNames" : "frameworkNames";
+    for (Map<String, Object> entry : tables == null ? List.<Map<String, Object>>of() : list(tables, names)) {
       frameworkNames.put(entry.get("type") + "/" + entry.get("code"), (String) entry.get("name"));
     }
   }

@@ -49,6 +49,12 @@ public final class ChildJvm {
     /** The same, with these variables set in the child's environment (a device fixture, say). */
     public static Result run(Map<String, String> environment, Class<?> mainClass, String... args)
             throws IOException, InterruptedException {
+        return run(environment, "", mainClass.getName(), args);
+    }
+
+    /** A main class by name, with `extraClassPath` (classes the test made) after the test's own. */
+    public static Result run(Map<String, String> environment, String extraClassPath, String mainClass,
+            String... args) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
@@ -58,8 +64,9 @@ public final class ChildJvm {
             }
         }
         command.add("-cp");
-        command.add(System.getProperty("java.class.path"));
-        command.add(mainClass.getName());
+        String classPath = System.getProperty("java.class.path");
+        command.add(extraClassPath.isEmpty() ? classPath : classPath + java.io.File.pathSeparator + extraClassPath);
+        command.add(mainClass);
         command.addAll(Arrays.asList(args));
         // The output goes to a file, so that a child that hangs still meets the time limit.
         String work = System.getProperty("risk.work.dir");

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""The integration guide's tables match the code.
+
+Natives (name and signature), host callbacks (name and signature), option keys, failure codes
+(code and text) and event codes (type, code and, for products, the short name): each set as the
+code has it must equal the set in the guide's table for it.
+Usage: check_guide.py SOURCE_DIR LIBRARY_TABLES_JSON
+"""
+import json
+import os
+import re
+import sys
+
+GUIDE = "docs/integration-guide.md"
+SKIPPED = {"tests", "bench", "fuzz"}
+
+
+def read(root, path):
+    return open(os.path.join(root, path), encoding="utf-8").read()
+
+
+def section(text, heading):
+    """The text from the heading line to the next heading of the same or a higher level."""
+    level = heading.split(" ", 1)[0]
+    start = text.index("\n" + heading) + 1
+    following = re.compile(r"^#{1,%d} " % len(level), re.M)
+    end = following.search(text, start + len(heading))
+    return text[start:end.start() if end else len(text)]
+
+
+def table_rows(text):
+    rows = []
+    for line in text.splitlines():
+        if line.startswith("|") and not re.match(r"^\|[-| ]+\|$", line):
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            rows.append(cells)
+    return rows[1:]  # without the header row
+
+
+def unquote(cell):
+    return cell.strip().strip('"').strip("`")
+
+
+def code_files(root, folders):
+    for folder in folders:
+        for directory, subdirectories, files in os.walk(os.path.join(root, folder)):
+            subdirectories[:] = [d for d in subdirectories if d not in SKIPPED]
+            for name in files:
+                if name.endswith((".h", ".cpp")):
+                    yield os.path.join(directory, name)
+
+
+def natives_in_code(root):
+    source = read(root, "host/natives.cpp")
+    return {name: signature for name, signature in re.findall(r'RISK_NATIVE\("(\w+)",\s*"([^"]+)"', source)}
+
+
+def callbacks_in_code(root):
+    found = {}
+    names = read(root, "hostapi/host_text_names.cpp")
+    table = names[names.index("kTextMethodNames"):]
+    for name in re.findall(r'"(f[0-9a-f]{6})"', table[:table.index("};")]):
+        found[name] = "()Ljava/lang/String;"
+    calls = read(root, "host/host_calls.cpp")
+    for name, signature in re.findall(r'[({]\s*"(f[0-9a-f]{6})",\s*"([^"]+)"\s*[)}]', calls):
+        found[name] = signature
+    return found
+
+
+def options_in_code(root):
+    keys = set()
+    for path in code_files(root, ["core", "situation", "collect", "android", "host"]):
+        keys.update(re.findall(r'"((?:KEY|PRIVATE)_[A-Z_]+)"', open(path, encoding="utf-8").read()))
+    return keys
+
+
+def failure_codes_in_code(root):
+    header = read(root, "common/failure_codes.h")
+    values = {name: int(value) for name, value in re.findall(r"constexpr int32_t (k\w+) = (-\d+);", header)}
+    table = header[header.index("kFailureCodes[]"):]
+    codes = {}
+    for code, text in re.findall(r'\{(k\w+|-\d+),\s*"[^"]*",\s*"([^"]*)"\}', table):
+        codes[values[code] if code in values else int(code)] = text
+    return codes
+
+
+def compare(what, in_code, in_guide, faults):
+    for key in sorted(set(in_code) - set(in_guide), key=str):
+        faults.append(f"{what} {key} is in the code, not in the guide")
+    for key in sorted(set(in_guide) - set(in_code), key=str):
+        faults.append(f"{what} {key} is in the guide, not in the code")
+    if isinstance(in_code, dict):
+        for key in sorted(set(in_code) & set(in_guide), key=str):
+            if in_code[key] != in_guide[key]:
+                faults.append(f"{what} {key}: the code says {in_code[key]!r}, the guide {in_guide[key]!r}")
+
+
+def main():
+    root, tables_file = sys.argv[1], sys.argv[2]
+    guide = read(root, GUIDE)
+    faults = []
+
+    rows = table_rows(section(guide, "## 2. The natives"))
+    compare("native", natives_in_code(root), {unquote(r[0]): unquote(r[1]) for r in rows}, faults)
+
+    rows = table_rows(section(guide, "## 3. The host callbacks"))
+    compare("callback", callbacks_in_code(root), {unquote(r[0]): unquote(r[1]) for r in rows}, faults)
+
+    options = section(guide, "## 4. Options and settings")
+    rows = [r for r in table_rows(options) if r and r[0].startswith('"')]
+    compare("option", options_in_code(root), {unquote(r[0]) for r in rows}, faults)
+
+    rows = table_rows(section(guide, "## 6. For the server team"))
+    compare("failure code", failure_codes_in_code(root), {int(r[0]): r[1] for r in rows if re.match(r"-\d+$", r[0])},
+            faults)
+
+    tables = json.load(open(tables_file, encoding="utf-8"))
+    events = section(guide, "## 5. Events and reports")
+    products = section(events, "### 5a. Products by code")
+    fixed = events[:events.index("### 5a. Products by code")]
+    compare("event code", {(e["type"], e["code"]): e["meaning"] for e in tables["eventCodes"]},
+            {(int(r[0]), int(r[1])): r[2] for r in table_rows(fixed) if len(r) == 3 and r[0].isdigit()}, faults)
+    compare("product code", {(e["type"], e["code"]): e["name"] for e in tables["codeNames"]},
+            {(int(r[0]), int(r[1])): unquote(r[2]) for r in table_rows(products) if len(r) == 3}, faults)
+
+    for fault in faults:
+        print(fault)
+    print(f"{len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
