@@ -30,6 +30,11 @@ class LogRecorder {
     for (const auto& line : state().lines) texts.push_back(line.second);
     return texts;
   }
+  // The messages with their priorities, oldest first.
+  static std::vector<std::pair<platform::LogPriority, std::string>> entries() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().lines;
+  }
   static int count(const std::string& message) {
     std::lock_guard<std::mutex> lock(state().mutex);
     int found = 0;

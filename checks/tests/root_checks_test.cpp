@@ -16,7 +16,7 @@
 #include "checks/tests/device_under_test.h"
 #include "events/risk_event.h"
 #include "hostapi/privacy_flags.h"
-#include "hostapi/silent_host_bridge.h"
+#include "testing/fake_host.h"
 
 namespace risk {
 namespace {
@@ -180,35 +180,21 @@ TEST(RootTraces, TextsStayBounded) {
   EXPECT_EQ(traces[0].text.size(), 512u);
 }
 
-class PackageHost : public SilentHostBridge {
- public:
-  bool attachThread(bool& attachedHere) override {
-    attachedHere = false;
-    return true;
-  }
-  HostAnswer packageInstalled(const std::string& name) override {
-    ++queries;
-    return name == "eu.chainfire.supersu" ? HostAnswer::Yes : HostAnswer::No;
-  }
-  int queries = 0;
-};
-
 TEST(RootTraces, SuperuserPackagesOnlyWithThePackageQueryBit) {
   DeviceUnderTest device;
   ASSERT_TRUE(device.ready());
-  PackageHost host;
-  installHostBridge(&host);
+  testing::FakeHost host;
+  host.setPackageInstalled("eu.chainfire.supersu");
   setPrivacyFlags(~privacy::kPackageQuery);
   EXPECT_TRUE(findRootTraces().traces.empty());
-  EXPECT_EQ(host.queries, 0) << "no package query without the bit";
+  EXPECT_EQ(host.packageQueries(), 0) << "no package query without the bit";
 
   setPrivacyFlags(privacy::kPackageQuery);
   EXPECT_EQ(tracesOf(findRootTraces()),
             (std::vector<std::pair<uint32_t, std::string>>{{3, "package eu.chainfire.supersu"}}));
   const std::string packages = rootMaterial().packages;
-  EXPECT_EQ(host.queries, std::count(packages.begin(), packages.end(), '\n'));
+  EXPECT_EQ(host.packageQueries(), std::count(packages.begin(), packages.end(), '\n'));
   setPrivacyFlags(0);
-  installHostBridge(nullptr);
 }
 
 // Runs the watcher on a thread of the test's own, so that its end can be seen.

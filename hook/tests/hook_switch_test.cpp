@@ -13,7 +13,7 @@
 #include "hook/inline_hooks.h"
 #include "hook/library_monitor.h"
 #include "hook/tests/fixture_library.h"
-#include "platform/log_capture.h"
+#include "testing/log_recorder.h"
 
 namespace risk::hook {
 namespace {
@@ -51,19 +51,14 @@ TEST(HookSwitchTest, ADisabledProcessInstallsNothing) {
   EXPECT_FALSE(hooksDisabled());
 }
 
-std::vector<std::string>* errors = nullptr;
-void recordErrors(platform::LogPriority priority, const char* message) {
-  if (priority == platform::LogPriority::Error && errors != nullptr) errors->push_back(message);
-}
-
 TEST(HookSwitchTest, TheInlineKitIsUnavailableAndSaysSoOnce) {
   std::vector<std::string> seen;
-  errors = &seen;
-  platform::setLogObserver(&recordErrors);
-  EXPECT_EQ(initInlineHooks(), Status::Unavailable);
-  EXPECT_EQ(initInlineHooks(), Status::Unavailable);
-  platform::setLogObserver(nullptr);
-  errors = nullptr;
+  {
+    risk::testing::LogRecorder errors(platform::LogPriority::Error);
+    EXPECT_EQ(initInlineHooks(), Status::Unavailable);
+    EXPECT_EQ(initInlineHooks(), Status::Unavailable);
+    seen = risk::testing::LogRecorder::messages();
+  }
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("inline hook"), std::string::npos);
 }

@@ -1,4 +1,5 @@
 // JniEnvScope and the load entry against a fake VM whose answers each case chooses.
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "host/jni_env_scope.h"
 #include "host/native_entry.h"
-#include "platform/log_capture.h"
+#include "testing/log_recorder.h"
 #include "platform/system.h"
 
 namespace risk {
@@ -37,9 +38,6 @@ jint JNICALL fakeDetach(JavaVM*) {
   return JNI_OK;
 }
 
-std::vector<std::pair<platform::LogPriority, std::string>> logged;
-void keepLog(platform::LogPriority priority, const char* message) { logged.emplace_back(priority, message); }
-
 class FakeVmTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,16 +46,20 @@ class FakeVmTest : public ::testing::Test {
     functions_.DetachCurrentThread = fakeDetach;
     vm_.functions = &functions_;
     current = &fake_;
-    logged.clear();
-    platform::setLogObserver(keepLog);
+    log_.emplace();
     JniEnvScope::setJavaVm(&vm_);
   }
   void TearDown() override {
     JniEnvScope::setJavaVm(nullptr);
-    platform::setLogObserver(nullptr);
+    log_.reset();
     current = nullptr;
   }
 
+  static std::vector<std::pair<platform::LogPriority, std::string>> logged() {
+    return testing::LogRecorder::entries();
+  }
+
+  std::optional<testing::LogRecorder> log_;
   JNIInvokeInterface_ functions_{};
   JavaVM vm_{};
   FakeVm fake_;
@@ -87,7 +89,7 @@ TEST_F(FakeVmTest, ScopeOutcomes) {
   };
   for (const Case& c : cases) {
     fake_ = FakeVm{c.getEnv, c.attach};
-    logged.clear();
+    testing::LogRecorder::clear();
     {
       JniEnvScope scope;
       EXPECT_EQ(scope.env() != nullptr, c.hasEnv) << c.what;
@@ -95,7 +97,7 @@ TEST_F(FakeVmTest, ScopeOutcomes) {
     }
     EXPECT_EQ(fake_.attaches, c.attaches) << c.what;
     EXPECT_EQ(fake_.detaches, c.detaches) << c.what;
-    EXPECT_EQ(logged, c.log) << c.what;
+    EXPECT_EQ(logged(), c.log) << c.what;
   }
 }
 
@@ -112,7 +114,7 @@ TEST_F(FakeVmTest, LoadWithoutEnvironmentLogsAndStillAnswersVersion16) {
   EXPECT_EQ(onLibraryLoad(&vm_), JNI_VERSION_1_6);
   const std::string banner =
       "Risk v7_6_3r_6b0034a9 arm64-v8a/" + std::to_string(platform::pageSize() >> 10) + "kps";
-  EXPECT_EQ(logged, (Log{{kInfo, banner},
+  EXPECT_EQ(logged(), (Log{{kInfo, banner},
                          {kError, "The current process not support JNI_VERSION_1_6"},
                          {kWarn, "fail to get JNIEnv"}}));
   EXPECT_EQ(JniEnvScope::javaVm(), &vm_) << "the VM is recorded before the environment is sought";

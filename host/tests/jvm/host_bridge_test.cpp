@@ -10,27 +10,24 @@
 #include "host/jni_text.h"
 #include "hostapi/host_attachment.h"
 #include "host/tests/jvm/test_jvm.h"
-#include "platform/log_capture.h"
+#include "testing/log_recorder.h"
 
 namespace risk {
 namespace {
-
-std::vector<std::string> warnings;
-void keepWarnings(platform::LogPriority priority, const char* message) {
-  if (priority == platform::LogPriority::Warn) warnings.emplace_back(message);
-}
 
 class HostBridgeTest : public test::JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    warnings.clear();
-    platform::setLogObserver(keepWarnings);
+    warnings_.emplace(platform::LogPriority::Warn);
   }
   void TearDown() override {
-    platform::setLogObserver(nullptr);
+    warnings_.reset();
     JvmTest::TearDown();
   }
+  static std::vector<std::string> warnings() { return testing::LogRecorder::messages(); }
+
+  std::optional<testing::LogRecorder> warnings_;
 
   jobject integer(jint value) {
     jclass type = findClass("java/lang/Integer");
@@ -108,16 +105,16 @@ TEST_F(HostBridgeTest, PostReadsStatusAndBodyOfEveryReplyShape) {
     jobject value = c.answer();
     answer(value);
     if (value != nullptr) env_->DeleteLocalRef(value);
-    warnings.clear();
+    testing::LogRecorder::clear();
     std::unique_ptr<PostReply> got = jniHostBridge().post("http://127.0.0.1:1/udid/m1?sign=a", "req");
     EXPECT_FALSE(env_->ExceptionCheck()) << c.what;
     ASSERT_EQ(got != nullptr, c.replied) << c.what;
     if (got) {
       EXPECT_EQ(got->status, c.status) << c.what;
       EXPECT_EQ(got->body, c.body) << c.what;
-      EXPECT_TRUE(warnings.empty()) << c.what;
+      EXPECT_TRUE(warnings().empty()) << c.what;
     } else {
-      EXPECT_EQ(warnings, std::vector<std::string>{"fail to get from java"}) << c.what;
+      EXPECT_EQ(warnings(), std::vector<std::string>{"fail to get from java"}) << c.what;
     }
   }
 }
@@ -126,7 +123,7 @@ TEST_F(HostBridgeTest, PostPassesUrlAndBinaryBodyAndTreatsAThrowAsNoReply) {
   throwNext("connection refused");
   EXPECT_EQ(jniHostBridge().post("http://127.0.0.1:9/p", std::string("a\0b", 3)), nullptr);
   EXPECT_FALSE(env_->ExceptionCheck());
-  EXPECT_EQ(warnings, std::vector<std::string>{"fail to get from java"});
+  EXPECT_EQ(warnings(), std::vector<std::string>{"fail to get from java"});
 
   jobject url = lastArg(0);
   jobject body = lastArg(1);

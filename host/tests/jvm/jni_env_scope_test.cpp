@@ -1,25 +1,20 @@
 #include "host/jni_env_scope.h"
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/tests/jvm/test_jvm.h"
-#include "platform/log_capture.h"
+#include "testing/log_recorder.h"
 
 namespace risk {
 namespace {
 
-std::vector<std::string> errors;
-void keepErrors(platform::LogPriority priority, const char* message) {
-  if (priority == platform::LogPriority::Error) errors.emplace_back(message);
-}
-
 class JniEnvScopeTest : public test::JvmTest {};
 
 TEST_F(JniEnvScopeTest, WithoutVmThereIsNoEnvironment) {
-  errors.clear();
-  platform::setLogObserver(keepErrors);
+  std::optional<testing::LogRecorder> errors(platform::LogPriority::Error);
   JniEnvScope::setJavaVm(nullptr);
   {
     JniEnvScope scope;
@@ -27,9 +22,10 @@ TEST_F(JniEnvScopeTest, WithoutVmThereIsNoEnvironment) {
     EXPECT_EQ(scope.env(), nullptr);
   }
   EXPECT_EQ(runWithEnv([](JNIEnv*) { return 1; }, -1), -1);
-  platform::setLogObserver(nullptr);
+  const std::vector<std::string> logged = testing::LogRecorder::messages();
+  errors.reset();
   JniEnvScope::setJavaVm(test::testJvm());
-  EXPECT_EQ(errors, (std::vector<std::string>{"jvm_ is null", "jvm_ is null"}));
+  EXPECT_EQ(logged, (std::vector<std::string>{"jvm_ is null", "jvm_ is null"}));
 }
 
 TEST_F(JniEnvScopeTest, ScopeAttachesADetachedThreadForItsLifeOnly) {

@@ -8,22 +8,21 @@
 #include "host/natives.h"
 #include "hostapi/privacy_flags.h"
 #include "host/tests/jvm/test_jvm.h"
-#include "platform/log_capture.h"
+#include "testing/log_recorder.h"
 
 namespace risk {
 namespace {
-
-std::vector<std::string> messages;
-void keepMessages(platform::LogPriority, const char* message) { messages.emplace_back(message); }
 
 class NativeEntryJvmTest : public test::JvmTest {};
 
 // The test JVM has no host class: loading registers nothing, silently, and leaves no exception.
 TEST_F(NativeEntryJvmTest, MissingHostClassIsSkippedSilently) {
-  messages.clear();
-  platform::setLogObserver(keepMessages);
-  EXPECT_EQ(onLibraryLoad(test::testJvm()), JNI_VERSION_1_6);
-  platform::setLogObserver(nullptr);
+  std::vector<std::string> messages;
+  {
+    testing::LogRecorder log;
+    EXPECT_EQ(onLibraryLoad(test::testJvm()), JNI_VERSION_1_6);
+    messages = testing::LogRecorder::messages();
+  }
   EXPECT_FALSE(env_->ExceptionCheck());
   EXPECT_EQ(hostClass(), probe_) << "no global reference was made";
   ASSERT_FALSE(messages.empty());
