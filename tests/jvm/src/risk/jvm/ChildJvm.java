@@ -7,14 +7,17 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Pattern;
 
 /**
  * Runs a main class in a second JVM of the same test: same class path, library, data directory,
  * host store file and environment (so also the same log and property files), checked JNI.
- * For what a later process must see, for example stored values.
+ * For what a later process must see, for example stored values. {@link Launch} starts it under
+ * a command of its own (another uid, other namespaces) or with changed environment variables.
  */
 public final class ChildJvm {
     public static final long TIMEOUT_SECONDS = 120;
@@ -37,11 +40,43 @@ public final class ChildJvm {
         }
     }
 
+    /**
+     * How the child starts beyond the defaults: a command the JVM runs under ("setpriv", ...;
+     * its last argument is followed by the java command) and environment variables to set.
+     */
+    public static final class Launch {
+        private final List<String> command = new ArrayList<>();
+        private final Map<String, String> environment = new LinkedHashMap<>();
+
+        public Launch under(String... prefix) {
+            command.addAll(Arrays.asList(prefix));
+            return this;
+        }
+
+        public Launch environment(String name, String value) {
+            environment.put(name, value);
+            return this;
+        }
+    }
+
     private ChildJvm() {
     }
 
     public static Result run(Class<?> mainClass, String... args) throws IOException, InterruptedException {
-        List<String> command = new ArrayList<>();
+        return run(new Launch(), mainClass, args);
+    }
+
+    public static Result run(Launch launch, Class<?> mainClass, String... args) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(launch.command);
+        Map<String, String> environment = new LinkedHashMap<>(System.getenv());
+        environment.putAll(launch.environment);
+        // Preloaded sanitizer runtimes are for the JVM alone, not for the commands before it.
+        String preload = environment.remove("LD_PRELOAD");
+        if (preload != null && !launch.command.isEmpty()) {
+            command.addAll(Arrays.asList("env", "LD_PRELOAD=" + preload));
+        } else if (preload != null) {
+            environment.put("LD_PRELOAD", preload);
+        }
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
         for (String name : System.getProperties().stringPropertyNames()) {
@@ -58,8 +93,11 @@ public final class ChildJvm {
         Path outputFile = work != null ? Files.createTempFile(Paths.get(work), "child-jvm", ".txt")
                 : Files.createTempFile("child-jvm", ".txt");
         try {
-            Process process = new ProcessBuilder(command).redirectErrorStream(true)
-                    .redirectOutput(outputFile.toFile()).start();
+            ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true)
+                    .redirectOutput(outputFile.toFile());
+            builder.environment().clear();
+            builder.environment().putAll(environment);
+            Process process = builder.start();
             process.getOutputStream().close();
             if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
                 process.destroyForcibly().waitFor();
