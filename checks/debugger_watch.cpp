@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 #include "checks/check_steps.h"
+#include "checks/check_time.h"
 #include "checks/debugging_tools.h"
 #include "checks/proc_entries.h"
 #include "checks/tracing_probe.h"
@@ -34,95 +34,61 @@ constexpr uint32_t kCodeTracingAbnormal = 17;
 
 // Bounds the read of a huge socket table; a device has far fewer sockets than this holds.
 constexpr size_t kMaxTableBytes = 1 << 20;
+constexpr unsigned kTcpListen = 0x0A;
+constexpr char kHexDigits[] = "0123456789ABCDEFabcdef";
 
 size_t toolIndex(const DebuggingTool* tool) { return static_cast<size_t>(tool - debuggingTools().entries); }
 
-std::string_view skipBlanks(std::string_view text) {
-  const size_t start = text.find_first_not_of(" \t");
-  return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
-// The first blank-separated field of `text`, which moves past it.
-std::string_view takeField(std::string_view& text) {
-  text = skipBlanks(text);
-  const size_t end = std::min(text.find_first_of(" \t"), text.size());
-  const std::string_view field = text.substr(0, end);
-  text.remove_prefix(end);
-  return field;
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool allHex(std::string_view digits) {
-  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return hexDigit(c) >= 0; });
-}
-
-// Calls `visit` with every line of the file (without its newline), up to `limit` bytes; a line
-// longer than the buffer is passed over.
+// Calls `visit` with every line of the file (ended with a zero byte instead of its newline), up
+// to `limit` bytes; a line longer than the buffer is passed over.
 template <typename Visit>
 void forEachLine(const char* path, size_t limit, Visit visit) {
   UniqueFd fd(sys::open(path, O_RDONLY | O_CLOEXEC), &sys::close);
   if (!fd) return;
-  char buffer[4096];
+  char buffer[4096 + 1];
   size_t held = 0;
   size_t total = 0;
   bool skipping = false;
   while (total < limit) {
-    const ssize_t count = sys::read(fd.get(), buffer + held, sizeof buffer - held);
+    const ssize_t count = sys::read(fd.get(), buffer + held, sizeof buffer - 1 - held);
     if (count <= 0) break;
     total += static_cast<size_t>(count);
     held += static_cast<size_t>(count);
     size_t start = 0;
-    while (const void* found = std::memchr(buffer + start, '\n', held - start)) {
-      const size_t end = static_cast<size_t>(static_cast<const char*>(found) - buffer);
-      if (!skipping) visit(std::string_view(buffer + start, end - start));
+    while (char* end = static_cast<char*>(std::memchr(buffer + start, '\n', held - start))) {
+      *end = '\0';
+      if (!skipping) visit(buffer + start);
       skipping = false;
-      start = end + 1;
+      start = static_cast<size_t>(end - buffer) + 1;
     }
-    if (start == 0 && held == sizeof buffer) {
-      skipping = true;
-      held = 0;
-    } else {
-      std::memmove(buffer, buffer + start, held - start);
-      held -= start;
-    }
+    skipping = skipping || (start == 0 && held == sizeof buffer - 1);
+    held = skipping ? 0 : held - start;
+    std::memmove(buffer, buffer + start, held);
   }
-  if (held > 0 && !skipping) visit(std::string_view(buffer, held));
+  buffer[held] = '\0';
+  if (held > 0 && !skipping) visit(buffer);
 }
 
 }  // namespace
 
-long tracerPidOf(std::string_view status) {
-  constexpr std::string_view kField = "TracerPid:";
-  size_t at = status.find(kField);
-  while (at != std::string_view::npos && at != 0 && status[at - 1] != '\n') at = status.find(kField, at + 1);
-  if (at == std::string_view::npos) return 0;
-  std::string_view digits = skipBlanks(status.substr(at + kField.size()));
-  long pid = 0;
-  for (size_t i = 0; i < digits.size() && digits[i] >= '0' && digits[i] <= '9' && pid < 100000000; ++i) {
-    pid = pid * 10 + (digits[i] - '0');
-  }
-  return pid;
+long tracerPidOf(const char* status) {
+  constexpr char kField[] = "TracerPid:";
+  const char* field = std::strncmp(status, kField, sizeof kField - 1) == 0 ? status : std::strstr(status, "\nTracerPid:");
+  if (field == nullptr) return 0;
+  return std::strtol(std::strchr(field, ':') + 1, nullptr, 10);
 }
 
-bool listeningPortOf(std::string_view line, unsigned& port) {
-  constexpr std::string_view kListening = "0A";
-  const std::string_view slot = takeField(line);
-  const std::string_view local = takeField(line);
-  takeField(line);  // the remote address
-  const std::string_view state = takeField(line);
-  if (slot.size() < 2 || slot.back() != ':' || state != kListening) return false;
-  const size_t colon = local.find(':');
-  if (colon == std::string_view::npos || (colon != 8 && colon != 32) || !allHex(local.substr(0, colon))) return false;
-  const std::string_view portDigits = local.substr(colon + 1);
-  if (portDigits.size() != 4 || !allHex(portDigits)) return false;
-  port = 0;
-  for (const char c : portDigits) port = port * 16 + static_cast<unsigned>(hexDigit(c));
+// "   0: 0100007F:69A2 00000000:0000 0A ...": slot, local address and port, remote, state.
+bool listeningPortOf(const char* line, unsigned& port) {
+  char local[72];
+  unsigned state = 0;
+  if (std::sscanf(line, " %*u: %71s %*s %x", local, &state) != 2 || state != kTcpListen) return false;
+  const char* colon = std::strchr(local, ':');
+  if (colon == nullptr) return false;
+  const size_t addressLength = static_cast<size_t>(colon - local);
+  if ((addressLength != 8 && addressLength != 32) || std::strspn(local, kHexDigits) != addressLength) return false;
+  if (std::strlen(colon + 1) != 4 || std::strspn(colon + 1, kHexDigits) != 4) return false;
+  port = static_cast<unsigned>(std::strtoul(colon + 1, nullptr, 16));
   return true;
 }
 
@@ -168,7 +134,7 @@ void DebuggerWatch::checkJavaDebugger() {
 
 void DebuggerWatch::scanListeningPorts() {
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    forEachLine(table, kMaxTableBytes, [this](std::string_view line) {
+    forEachLine(table, kMaxTableBytes, [this](const char* line) {
       unsigned port = 0;
       const DebuggingTool* tool = listeningPortOf(line, port) ? toolOfPort(port) : nullptr;
       if (tool != nullptr && firstTime(portFinding(toolIndex(tool)))) {
@@ -184,7 +150,8 @@ bool DebuggerWatch::findTracer() {
   char status[512];
   for (long tid = threads.next(); tid >= 0; tid = threads.next()) {
     std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", tid);
-    const long tracer = tracerPidOf(std::string_view(status, readFileHead(path, status, sizeof status)));
+    status[readFileHead(path, status, sizeof status - 1)] = '\0';
+    const long tracer = tracerPidOf(status);
     if (tracer > 0) {
       reportEventf(EVENT_DEBUG, kCodeTracer, "thread %ld traced by process %ld", tid, tracer);
       return true;
@@ -196,14 +163,14 @@ bool DebuggerWatch::findTracer() {
 bool DebuggerWatch::runRound() {
   scanServerProcesses();
   checkJavaDebugger();
-  scanListeningPorts();
+  if (rounds_++ % kRoundsPerPortScan == 0) scanListeningPorts();
   return findTracer();
 }
 
 void runDebuggerWatch() {
   DebuggerWatch watch;
   watch.checkAtStart();
-  while (!watch.runRound()) std::this_thread::sleep_for(kDebuggerRoundPeriod);
+  while (!watch.runRound()) pauseMs(std::chrono::milliseconds(kDebuggerRoundPeriod).count());
 }
 
 }  // namespace risk

@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
 #include <string>
 
 #include "checks/check_steps.h"
@@ -10,6 +9,7 @@
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hostapi/runtime_context.h"
+#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -18,16 +18,14 @@ constexpr uint32_t kCodeSecondaryUser = 3;
 // Android gives each user a range of 100000 uids; user 0 is the device's owner.
 constexpr uid_t kUidsPerUser = 100000;
 
-// The listening socket, handed from the identity thread to the socket thread it starts.
-struct Listener {
-  UniqueFd socket;
-  std::string name;
-};
-std::atomic<Listener*> handedOver{nullptr};
+// The listening socket and its name, handed from the identity thread to the socket thread it
+// starts (once per process).
+std::atomic<int> handedOverSocket{-1};
+InstanceSocketName socketName;
 
 void runInstanceSocketThread() {
-  const std::unique_ptr<Listener> listener(handedOver.exchange(nullptr));
-  if (listener) serveInstanceSocket(listener->socket.get(), listener->name);
+  const UniqueFd listener(handedOverSocket.exchange(-1), &sys::close);
+  if (listener) serveInstanceSocket(listener.get(), socketName);
 }
 
 void checkUser() {
@@ -44,11 +42,11 @@ void runIdentityChecks() {
   checkUser();
   const std::string& packageName = runtimeContext().packageName;
   if (packageName.empty()) return;
-  auto listener = std::make_unique<Listener>();
-  listener->name = instanceSocketName(packageName);
-  if (takeInstanceSocket(listener->name, listener->socket) != InstanceRole::Listening) return;
-  handedOver.store(listener.release());
-  if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch)) delete handedOver.exchange(nullptr);
+  nameInstanceSocket(packageName.c_str(), socketName);
+  UniqueFd listener;
+  if (takeInstanceSocket(socketName, listener) != InstanceRole::Listening) return;
+  handedOverSocket.store(listener.release());
+  if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch)) sys::close(handedOverSocket.exchange(-1));
 }
 
 }  // namespace risk

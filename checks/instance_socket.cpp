@@ -5,15 +5,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "checks/check_time.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "platform/syscall.h"
@@ -23,27 +22,26 @@ namespace {
 
 constexpr uint32_t kCodeForeignPeer = 2;
 constexpr char kNameSuffix[] = ".instance";
-constexpr size_t kMaxNameBytes = sizeof(sockaddr_un::sun_path) - 1;  // after the zero byte
 constexpr char kGreeting[] = "risk-instance/1\n";
 constexpr size_t kGreetingBytes = sizeof kGreeting - 1;
 constexpr int kBacklog = 8;
 constexpr int kConnectAttempts = 3;
-constexpr auto kConnectRetryDelay = std::chrono::milliseconds(50);
-constexpr auto kResourceWait = std::chrono::seconds(1);
+constexpr int64_t kConnectRetryMs = 50;
+constexpr int64_t kResourceWaitMs = 1000;
 
 std::atomic<bool> foreignPeerReported{false};
 
-uint64_t digestOf(const std::string& text) {  // FNV-1a
+uint64_t digestOf(const char* text) {  // FNV-1a
   uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  for (; *text != '\0'; ++text) hash = (hash ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
   return hash;
 }
 
-socklen_t abstractAddress(const std::string& name, sockaddr_un& address) {
+socklen_t abstractAddress(const char* name, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  const size_t length = std::min(name.size(), kMaxNameBytes);
-  std::memcpy(address.sun_path + 1, name.data(), length);
+  const size_t length = strnlen(name, sizeof address.sun_path - 1);
+  std::memcpy(address.sun_path + 1, name, length);
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
@@ -54,14 +52,14 @@ UniqueFd unixSocket(int flags) {
 // Receives the greeting within the time limit; false for anything else: other bytes, silence,
 // or an end before the whole text. Never reads more than the greeting's length.
 bool receiveGreeting(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kPeerGreetingLimit;
+  const int64_t deadline = monotonicMs() + kPeerGreetingLimit.count();
   size_t matched = 0;
   char buffer[kGreetingBytes];
   while (matched < kGreetingBytes) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    const int64_t left = deadline - monotonicMs();
+    if (left <= 0) return false;
     pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&waiting, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
     const ssize_t count = ::recv(fd, buffer, kGreetingBytes - matched, MSG_DONTWAIT);
@@ -89,19 +87,19 @@ bool firstForeignPeer(const ucred& peer) {
 }
 
 // Listening side: the peer that connected.
-void meetConnectedPeer(int connection, const std::string& name) {
+void meetConnectedPeer(int connection, const char* name) {
   ucred peer{};
   if (!peerCredentials(connection, peer)) return;
   const bool instance = receiveGreeting(connection);
   if (instance) sendGreeting(connection);
   if (firstForeignPeer(peer)) {
     reportEventf(EVENT_IDENTITY, kCodeForeignPeer, "uid %u (pid %d) connected to @%s, %s",
-                 static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), name.c_str(), peerKind(instance));
+                 static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), name, peerKind(instance));
   }
 }
 
 // Connecting side: the instance that holds the socket. False when it does not accept.
-bool meetListeningPeer(const std::string& name) {
+bool meetListeningPeer(const char* name) {
   UniqueFd connection = unixSocket(SOCK_NONBLOCK);
   sockaddr_un address;
   const socklen_t length = abstractAddress(name, address);
@@ -111,7 +109,7 @@ bool meetListeningPeer(const std::string& name) {
   sendGreeting(connection.get());
   const bool instance = receiveGreeting(connection.get());
   if (firstForeignPeer(peer)) {
-    reportEventf(EVENT_IDENTITY, kCodeForeignPeer, "@%s is held by uid %u (pid %d), %s", name.c_str(),
+    reportEventf(EVENT_IDENTITY, kCodeForeignPeer, "@%s is held by uid %u (pid %d), %s", name,
                  static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), peerKind(instance));
   }
   return true;
@@ -119,16 +117,18 @@ bool meetListeningPeer(const std::string& name) {
 
 }  // namespace
 
-std::string instanceSocketName(const std::string& packageName) {
-  std::string name = packageName + kNameSuffix;
-  if (name.size() <= kMaxNameBytes) return name;
-  char digest[20];
-  std::snprintf(digest, sizeof digest, "#%016" PRIx64, digestOf(packageName));
-  const size_t kept = kMaxNameBytes - (sizeof kNameSuffix - 1) - std::strlen(digest);
-  return packageName.substr(0, kept) + digest + kNameSuffix;
+void nameInstanceSocket(const char* packageName, InstanceSocketName& name) {
+  const int fits = static_cast<int>(sizeof name - sizeof kNameSuffix);
+  if (std::strlen(packageName) <= static_cast<size_t>(fits)) {
+    std::snprintf(name, sizeof name, "%s%s", packageName, kNameSuffix);
+  } else {
+    constexpr int kDigestBytes = 17;  // "#" and 16 hexadecimal digits
+    std::snprintf(name, sizeof name, "%.*s#%016" PRIx64 "%s", fits - kDigestBytes, packageName, digestOf(packageName),
+                  kNameSuffix);
+  }
 }
 
-InstanceRole takeInstanceSocket(const std::string& name, UniqueFd& listener) {
+InstanceRole takeInstanceSocket(const char* name, UniqueFd& listener) {
   sockaddr_un address;
   const socklen_t length = abstractAddress(name, address);
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
@@ -141,18 +141,18 @@ InstanceRole takeInstanceSocket(const std::string& name, UniqueFd& listener) {
     }
     if (errno != EADDRINUSE) return InstanceRole::Unavailable;
     if (meetListeningPeer(name)) return InstanceRole::Connected;
-    std::this_thread::sleep_for(kConnectRetryDelay);  // its holder may not listen yet
+    pauseMs(kConnectRetryMs);  // its holder may not listen yet
   }
   return InstanceRole::Unavailable;
 }
 
-void serveInstanceSocket(int listener, const std::string& name) {
+void serveInstanceSocket(int listener, const char* name) {
   for (;;) {
     const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (accepted < 0) {
       if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        std::this_thread::sleep_for(kResourceWait);
+        pauseMs(kResourceWaitMs);
         continue;
       }
       return;  // the socket failed

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "checks/check_threads.h"
+#include "checks/check_time.h"
 #include "checks/proc_entries.h"
 #include "common/unique_fd.h"
 #include "events/report_queue.h"
@@ -72,7 +71,6 @@ class MemoryFileWatch {
   void end();
 
   std::mutex mutex_;
-  std::condition_variable endedSignal_;
   bool started_ = false;
   bool ended_ = false;
   UniqueFd inotify_;
@@ -154,13 +152,10 @@ void MemoryFileWatch::forget(int wd) {
 }
 
 void MemoryFileWatch::end() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ended_ = true;
-    inotify_.close();
-    count_ = 0;
-  }
-  endedSignal_.notify_all();
+  std::lock_guard<std::mutex> lock(mutex_);
+  ended_ = true;
+  inotify_.close();
+  count_ = 0;
 }
 
 // The file named in a report: its path with this process's id.
@@ -206,14 +201,19 @@ void MemoryFileWatch::waitForAccess() {
       end();
       return;
     }
-    if (ownAccess) std::this_thread::sleep_for(kOwnAccessPause);
+    if (ownAccess) pauseMs(kOwnAccessPause.count());
   }
   end();
 }
 
+// Ends within a period of the watch's end.
 void MemoryFileWatch::keepThreadsWatched() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!endedSignal_.wait_for(lock, kThreadListPeriod, [this] { return ended_; })) refreshThreads();
+  for (;;) {
+    pauseMs(std::chrono::milliseconds(kThreadListPeriod).count());
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_) return;
+    refreshThreads();
+  }
 }
 
 }  // namespace

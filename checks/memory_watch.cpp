@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include <string>
+#include <cstdio>
 
 #include "checks/check_steps.h"
 #include "checks/code_names.h"
@@ -24,32 +24,27 @@ const char* toolName(uint32_t code) {
   return name != nullptr ? name : "unpacking tool";
 }
 
-bool dataEntryExists(const std::string& path) {
-  struct stat status {};
-  return sys::lstat(path.c_str(), &status) == 0;
-}
-
 }  // namespace
 
 void findUnpackingTools() {
   const UnpackingTraces traces = unpackingTraces();
-  const std::string& dataDirectory = runtimeContext().dataDirectory;
+  const char* dataDirectory = runtimeContext().dataDirectory.c_str();
+  const HostAttachment attachment;
   uint32_t reported = 0;
+  char found[512];
   for (size_t i = 0; i < traces.count; ++i) {
     const UnpackingTrace& trace = traces.entries[i];
-    if (trace.kind != UnpackingTrace::Kind::DataEntry || dataDirectory.empty() || (reported & codeBit(trace.code))) continue;
-    const std::string path = dataDirectory + "/" + trace.text;
-    if (!dataEntryExists(path)) continue;
+    if ((reported & codeBit(trace.code)) != 0) continue;
+    if (trace.kind == UnpackingTrace::Kind::DataEntry) {
+      struct stat status {};
+      std::snprintf(found, sizeof found, "%s/%s", dataDirectory, trace.text);
+      if (*dataDirectory == '\0' || sys::lstat(found, &status) != 0) continue;
+    } else {
+      if (hostBridge().classPresent(trace.text) != HostAnswer::Yes) continue;
+      std::snprintf(found, sizeof found, "class %s", trace.text);
+    }
     reported |= codeBit(trace.code);
-    reportEventf(EVENT_DUMP, trace.code, "%s: %s", toolName(trace.code), path.c_str());
-  }
-  HostAttachment attachment;
-  for (size_t i = 0; i < traces.count; ++i) {
-    const UnpackingTrace& trace = traces.entries[i];
-    if (trace.kind != UnpackingTrace::Kind::JavaClass || (reported & codeBit(trace.code))) continue;
-    if (hostBridge().classPresent(trace.text) != HostAnswer::Yes) continue;
-    reported |= codeBit(trace.code);
-    reportEventf(EVENT_DUMP, trace.code, "%s: class %s", toolName(trace.code), trace.text);
+    reportEventf(EVENT_DUMP, trace.code, "%s: %s", toolName(trace.code), found);
   }
 }
 

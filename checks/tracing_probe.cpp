@@ -9,9 +9,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
+#include "checks/check_time.h"
 #include "platform/syscall.h"
 
 namespace risk {
@@ -20,8 +19,7 @@ namespace {
 // A word the parent reads in the child's copy of this library.
 const long kProbeWord = 0x5a17c0de2b9e4d61L;
 
-constexpr auto kChildLimit = std::chrono::seconds(2);
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
+constexpr int64_t kChildLimitMs = 2000;
 
 [[noreturn]] void exitChild(int code) {
   for (;;) sys::rawSyscall(SYS_exit_group, code, 0, 0, 0, 0, 0);
@@ -37,54 +35,40 @@ constexpr auto kPollInterval = std::chrono::milliseconds(1);
   exitChild(kTraceStopIgnored);
 }
 
-// wait4 for the child; the raw result (the pid, 0, or -errno).
+// Polls wait4 for the child until it reports or the time limit passes; the raw result (the
+// pid, 0 at the limit, or -errno).
 long waitForChild(long child, int& status, int options) {
-  return sys::rawSyscall(SYS_wait4, child, reinterpret_cast<long>(&status), options | __WALL, 0, 0, 0);
+  const int64_t deadline = monotonicMs() + kChildLimitMs;
+  for (;;) {
+    const long result =
+        sys::rawSyscall(SYS_wait4, child, reinterpret_cast<long>(&status), options | WNOHANG | __WALL, 0, 0, 0);
+    if (result != 0 && result != -EINTR) return result;
+    if (result == 0 && monotonicMs() >= deadline) return 0;
+    pauseMs(1);
+  }
 }
 
 TracingObservation observeChild(long child, bool& reaped) {
   TracingObservation seen{TracingObservation::Child::TimedOut, 0, false, false};
-  const auto deadline = std::chrono::steady_clock::now() + kChildLimit;
-  for (;;) {
-    int status = 0;
-    const long result = waitForChild(child, status, WNOHANG | WUNTRACED);
-    if (result == -EINTR) continue;
-    if (result < 0) {  // reaped elsewhere
-      reaped = true;
-      seen.child = TracingObservation::Child::Vanished;
-      return seen;
-    }
-    if (result == child && WIFSTOPPED(status)) {
-      long word = 0;
-      seen.child = TracingObservation::Child::Stopped;
-      seen.peekSucceeded = sys::ptrace(PTRACE_PEEKDATA, static_cast<pid_t>(child),
-                                       const_cast<long*>(&kProbeWord), &word) == 0;
-      seen.peekMatched = seen.peekSucceeded && word == kProbeWord;
-      return seen;
-    }
-    if (result == child) {
-      reaped = true;
-      seen.child = WIFEXITED(status) ? TracingObservation::Child::ExitedWithCode : TracingObservation::Child::Vanished;
-      seen.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-      return seen;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return seen;
-    std::this_thread::sleep_for(kPollInterval);
+  int status = 0;
+  const long result = waitForChild(child, status, WUNTRACED);
+  if (result == 0) return seen;
+  if (result == child && WIFSTOPPED(status)) {
+    long word = 0;
+    seen.child = TracingObservation::Child::Stopped;
+    seen.peekSucceeded =
+        sys::ptrace(PTRACE_PEEKDATA, static_cast<pid_t>(child), const_cast<long*>(&kProbeWord), &word) == 0;
+    seen.peekMatched = seen.peekSucceeded && word == kProbeWord;
+    return seen;
   }
-}
-
-// Kills the child and reaps it, waiting a bounded time (a child stuck in the kernel stays a
-// zombie rather than holding this thread).
-void killAndReap(long child) {
-  sys::rawSyscall(SYS_kill, child, SIGKILL, 0, 0, 0, 0);
-  const auto deadline = std::chrono::steady_clock::now() + kChildLimit;
-  for (;;) {
-    int status = 0;
-    const long result = waitForChild(child, status, WNOHANG);
-    if (result == -EINTR) continue;
-    if (result != 0 || std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(kPollInterval);
+  reaped = true;  // it ended, or was reaped elsewhere
+  if (result == child && WIFEXITED(status)) {
+    seen.child = TracingObservation::Child::ExitedWithCode;
+    seen.exitCode = WEXITSTATUS(status);
+  } else {
+    seen.child = TracingObservation::Child::Vanished;
   }
+  return seen;
 }
 
 }  // namespace
@@ -116,7 +100,12 @@ TracingProbeResult probeTracingFacility() {
   if (child < 0) return {TracingVerdict::Unavailable, nullptr};
   bool reaped = false;
   const TracingObservation seen = observeChild(child, reaped);
-  if (!reaped) killAndReap(child);
+  if (!reaped) {
+    // A child stuck in the kernel stays a zombie rather than holding this thread.
+    int status = 0;
+    sys::rawSyscall(SYS_kill, child, SIGKILL, 0, 0, 0, 0);
+    waitForChild(child, status, 0);
+  }
   return judgeTracingProbe(seen);
 }
 

@@ -23,11 +23,18 @@ using test::RecordedEvents;
 
 constexpr char kGreeting[] = "risk-instance/1\n";
 
+std::string socketNameOf(const std::string& packageName) {
+  InstanceSocketName name;
+  nameInstanceSocket(packageName.c_str(), name);
+  return name;
+}
+
 TEST(IdentityChecks, NamesTheSocketFromThePackage) {
-  EXPECT_EQ(instanceSocketName("com.example.app"), "com.example.app.instance");
+  EXPECT_EQ(socketNameOf("com.example.app"), "com.example.app.instance");
+  EXPECT_EQ(socketNameOf(std::string(98, 'b')), std::string(98, 'b') + ".instance") << "the longest that fits";
   const std::string longName(200, 'a');
-  const std::string first = instanceSocketName(longName + "1");
-  const std::string second = instanceSocketName(longName + "2");
+  const std::string first = socketNameOf(longName + "1");
+  const std::string second = socketNameOf(longName + "2");
   EXPECT_EQ(first.size(), sizeof(sockaddr_un::sun_path) - 1);
   EXPECT_NE(first, second);
   EXPECT_EQ(first.substr(first.size() - 9), ".instance");
@@ -69,8 +76,10 @@ std::string readUntilClosed(int fd) {
 class ServedSocket {
  public:
   explicit ServedSocket(const std::string& name) : name_(name) {
-    role_ = takeInstanceSocket(name_, listener_);
-    if (role_ == InstanceRole::Listening) server_ = std::thread([this] { serveInstanceSocket(listener_.get(), name_); });
+    role_ = takeInstanceSocket(name_.c_str(), listener_);
+    if (role_ == InstanceRole::Listening) {
+      server_ = std::thread([this] { serveInstanceSocket(listener_.get(), name_.c_str()); });
+    }
   }
   ~ServedSocket() {
     ::shutdown(listener_.get(), SHUT_RDWR);  // the socket fails, so the server ends
@@ -127,7 +136,7 @@ TEST(IdentityChecks, DropsBadPeersAndServesTheNextOne) {
   EXPECT_EQ(readUntilClosed(instance.get()), kGreeting);
 
   UniqueFd later;
-  EXPECT_EQ(takeInstanceSocket(name, later), InstanceRole::Connected);
+  EXPECT_EQ(takeInstanceSocket(name.c_str(), later), InstanceRole::Connected);
   EXPECT_FALSE(later);
   EXPECT_EQ(events.count(), 0u) << "every peer had this process's uid";
 }
@@ -149,7 +158,7 @@ TEST(IdentityChecks, ReportsAPeerOfAnotherUidOnBothSides) {
     }
     runIdentityChecks();  // no package recorded in this process: the user only
     UniqueFd unused;
-    const bool met = takeInstanceSocket(name, unused) == InstanceRole::Connected;
+    const bool met = takeInstanceSocket(name.c_str(), unused) == InstanceRole::Connected;
     const auto peers = childEvents.texts(EVENT_IDENTITY, 2);
     const auto users = childEvents.texts(EVENT_IDENTITY, 3);
     const bool reported = peers.size() == 1 &&

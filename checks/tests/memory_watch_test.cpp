@@ -117,11 +117,9 @@ void readFromAnotherProcess(const std::string& file) {
 TEST(MemoryWatch, ReportsAnotherProcessOpeningTheMemoryFile) {
   if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child reads this process's memory";
   RecordedEvents events;
-  const int threadsBefore = threadCount();
   ASSERT_EQ(inotifyDescriptor(), -1);
   ASSERT_TRUE(startCheckThread(&watchMemoryFiles, CheckThreadKind::Watch));
   ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
-  ASSERT_TRUE(waitUntil([&] { return threadCount() == threadsBefore + 2; }));
 
   for (const char* own : {"/proc/self/mem", "/proc/self/pagemap"}) {
     const int fd = ::open(own, O_RDONLY | O_CLOEXEC);
@@ -133,13 +131,14 @@ TEST(MemoryWatch, ReportsAnotherProcessOpeningTheMemoryFile) {
   }
   std::this_thread::sleep_for(kThreadListPeriod * 3 / 2);
   EXPECT_EQ(events.count(), 0u) << "own reads and the watch's own work pass";
+  const int threadsWatching = threadCount();  // both watch threads among them
 
   readFromAnotherProcess("mem");
   ASSERT_TRUE(events.waitFor(EVENT_DUMP, 1));
   EXPECT_EQ(events.texts(EVENT_DUMP, 1),
             std::vector<std::string>{"/proc/" + std::to_string(::getpid()) + "/mem opened by another process"});
   EXPECT_TRUE(waitUntil([] { return inotifyDescriptor() == -1; }));
-  EXPECT_TRUE(waitUntil([&] { return threadCount() == threadsBefore; }));
+  EXPECT_TRUE(waitUntil([&] { return threadCount() == threadsWatching - 2; }));
 }
 
 // The second thread adds the threads started after the watch and gives up those that ended.
@@ -149,9 +148,9 @@ TEST(MemoryWatch, KeepsTheWatchOnLaterThreads) {
   ASSERT_TRUE(startCheckThread(&watchMemoryFiles, CheckThreadKind::Watch));
   ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
   const int fd = inotifyDescriptor();
-  std::this_thread::sleep_for(kThreadListPeriod * 3 / 2);
+  std::this_thread::sleep_for(kThreadListPeriod * 5 / 2);  // the second thread has started and listed itself
+  ASSERT_TRUE(waitUntil([fd] { return watchCount(fd) == 2 + threadCount(); })) << "every thread, its own among them";
   const int watchesBefore = watchCount(fd);
-  EXPECT_EQ(watchesBefore, 2 + threadCount());
 
   for (int i = 0; i < 20; ++i) std::thread([] {}).join();
   std::mutex mutex;

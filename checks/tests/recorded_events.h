@@ -22,7 +22,11 @@ namespace risk::test {
 class RecordedEvents : public EventList {
  public:
   RecordedEvents() : EventList(nullptr) { setEventConsumer(this); }
-  ~RecordedEvents() override { clearEventConsumer(this); }
+  // Waits, through the list's lock, for an event still being added.
+  ~RecordedEvents() override {
+    clearEventConsumer(this);
+    stateText();
+  }
 
   // The texts of the events of that type and code, in the order they came.
   std::vector<std::string> texts(uint32_t type, uint32_t code) {
@@ -49,11 +53,11 @@ class RecordedEvents : public EventList {
   }
 
  protected:
+  // Notifies under the lock, so that a waiter that returns (and may end the list) finds the
+  // reporting thread done with it.
   void onEvent(uint32_t type, uint32_t code, const char* text) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back({type, code, text});
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back({type, code, text});
     arrived_.notify_all();
   }
 

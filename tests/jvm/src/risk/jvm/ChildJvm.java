@@ -24,6 +24,9 @@ public final class ChildJvm {
     /** What the checked runtime prints about a JNI fault. */
     public static final Pattern JNI_WARNING =
             Pattern.compile("WARNING in native method|WARNING: JNI|FATAL ERROR in native method");
+    /** What the sanitizers print about a fault (the sanitizer test stages preload them into children too). */
+    public static final Pattern SANITIZER_REPORT =
+            Pattern.compile("ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:");
 
     /** Exit code and combined output of the child. */
     public static final class Result {
@@ -37,6 +40,10 @@ public final class ChildJvm {
 
         public boolean hasJniWarning() {
             return JNI_WARNING.matcher(output).find();
+        }
+
+        public boolean hasSanitizerReport() {
+            return SANITIZER_REPORT.matcher(output).find();
         }
     }
 

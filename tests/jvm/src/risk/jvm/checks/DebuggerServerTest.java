@@ -54,6 +54,7 @@ public class DebuggerServerTest {
         ChildJvm.Result child = ChildJvm.run(inNamespaces, DebuggerServerChild.class, "27042", "1/13", "1/12");
         assertEquals(child.output, 0, child.exitCode);
         assertFalse(child.output, child.hasJniWarning());
+        assertFalse(child.output, child.hasSanitizerReport());
         assertEquals(child.output, 1, count(child.output, "delivered 1/13"));
         assertEquals(child.output, 1, count(child.output, "delivered 1/12"));
         assertTrue(child.output, child.output.matches("(?s).*history .*frida: server process \\d+ named frida-server.*"));

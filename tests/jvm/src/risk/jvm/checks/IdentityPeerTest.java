@@ -34,12 +34,14 @@ public class IdentityPeerTest {
 
         ChildJvm.Result sameUid = ChildJvm.run(IdentityChild.class, PACKAGE, "-", "1000");
         assertEquals(sameUid.output, 0, sameUid.exitCode);
+        assertFalse(sameUid.output, sameUid.hasJniWarning() || sameUid.hasSanitizerReport());
         assertFalse(sameUid.output, sameUid.output.contains("delivered 7/"));
 
         ChildJvm.Result otherUid = ChildJvm.run(IdentityChild.runningAs(OTHER_UID), IdentityChild.class, PACKAGE, "7/2",
                 Long.toString(CheckEvents.WAIT_MS), "history");
         assertEquals(otherUid.output, 0, otherUid.exitCode);
         assertFalse(otherUid.output, otherUid.hasJniWarning());
+        assertFalse(otherUid.output, otherUid.hasSanitizerReport());
         assertTrue(otherUid.output, otherUid.output.contains("delivered 7/2"));
         assertTrue(otherUid.output, otherUid.output.matches("(?s).*history .*@" + SOCKET.replace(".", "\\.")
                 + " is held by uid 0 \\(pid " + ProcessHandle.current().pid() + "\\), an instance of the application.*"));

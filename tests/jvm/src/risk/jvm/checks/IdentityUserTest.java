@@ -25,6 +25,7 @@ public class IdentityUserTest {
                 "com.qv.risk.checks.identity.user", "7/3", Long.toString(CheckEvents.WAIT_MS), "history");
         assertEquals(child.output, 0, child.exitCode);
         assertFalse(child.output, child.hasJniWarning());
+        assertFalse(child.output, child.hasSanitizerReport());
         assertTrue(child.output, child.output.contains("delivered 7/3"));
         assertFalse(child.output, child.output.contains("delivered 7/2"));
         assertTrue(child.output, child.output.matches("(?s).*history .*runs as uid 1010123 of user 10.*"));

@@ -1,6 +1,7 @@
 package risk.jvm.checks;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
 
 import android.content.Context;
@@ -68,6 +69,7 @@ public class MemoryWatchesBoundsTest {
         ChildJvm.Result child = ChildJvm.run(WatchesExitChild.class, "com.qv.risk.checks.exit");
         long ended = System.currentTimeMillis();
         assertEquals(child.output, 0, child.exitCode);
+        assertFalse(child.output, child.hasJniWarning() || child.hasSanitizerReport());
         Matcher leaving = Pattern.compile("leaving (\\d+)").matcher(child.output);
         assertTrue(child.output, leaving.find());
         long lingered = ended - Long.parseLong(leaving.group(1));
