@@ -3,7 +3,6 @@ package risk.jvm.checks;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assume.assumeTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -25,9 +24,10 @@ public class DebuggerServerTest {
     private static final String[] NAMESPACES = {"unshare", "--pid", "--fork", "--kill-child", "--mount", "--mount-proc",
         "--net"};
 
-    private static boolean namespacesAvailable() throws InterruptedException {
+    /** Whether this machine lets the set-up run (before a command that does nothing). */
+    private static boolean namespacesAvailable(Path name) throws InterruptedException {
         try {
-            Process probe = new ProcessBuilder(concat(NAMESPACES, "sh", "-c", "ip link set lo up"))
+            Process probe = new ProcessBuilder(concat(NAMESPACES, "sh", "-c", NAMESPACE_SETUP, "sh", name.toString(), "true"))
                     .redirectErrorStream(true).start();
             return probe.waitFor(30, TimeUnit.SECONDS) && probe.exitValue() == 0;
         } catch (java.io.IOException e) {
@@ -44,10 +44,10 @@ public class DebuggerServerTest {
 
     @Test
     public void aServerProcessAndItsPortAreReportedOnce() throws Exception {
-        assumeTrue("needs root: the server runs in namespaces of the test's own", OtherProcess.runsAsRoot());
-        assumeTrue("needs namespaces (unshare) and ip", namespacesAvailable());
+        Skip.unless(OtherProcess.runsAsRoot(), "needs root: the server runs in namespaces of the test's own");
         Path name = Files.createTempFile(Paths.get(System.getProperty("risk.work.dir", "/tmp")), "server", ".comm");
         Files.writeString(name, "frida-server\n");
+        Skip.unless(namespacesAvailable(name), "needs process, mount and network namespaces (unshare), mount and ip");
         ChildJvm.Launch inNamespaces = new ChildJvm.Launch()
                 .under(concat(NAMESPACES, "sh", "-c", NAMESPACE_SETUP, "sh", name.toString()));
 

@@ -2,7 +2,6 @@ package risk.jvm.checks;
 
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assume.assumeTrue;
 
 import android.content.Context;
 import android.os.Debug;
@@ -28,7 +27,7 @@ public class DebuggerTracerTest {
 
     @Test
     public void aTracerIsReportedOnceAndEndsTheWatch() throws Exception {
-        assumeTrue("needs root: another process attaches to this JVM with ptrace", OtherProcess.runsAsRoot());
+        Skip.unless(OtherProcess.runsAsRoot(), "needs root: another process attaches to this JVM with ptrace");
         long handle = CheckEvents.start(new Context());
         awaitRounds(2);
         assertEquals("no tracer before", 0, CheckEvents.count(1, 1));

@@ -3,7 +3,6 @@ package risk.jvm.checks;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assume.assumeTrue;
 
 import android.content.Context;
 import org.junit.Test;
@@ -23,7 +22,7 @@ public class IdentityPeerTest {
 
     @Test
     public void aPeerOfAnotherUidIsReportedOnBothSidesAndBadPeersLeaveTheListener() throws Exception {
-        assumeTrue("needs root: a later instance runs under another uid (setpriv)", OtherProcess.runsAsRoot());
+        Skip.unless(OtherProcess.runsAsRoot(), "needs root: a later instance runs under another uid (setpriv)");
         Context context = new Context();
         context.packageName = PACKAGE;
         long handle = CheckEvents.start(context);

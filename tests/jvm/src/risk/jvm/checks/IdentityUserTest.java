@@ -3,7 +3,6 @@ package risk.jvm.checks;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assume.assumeTrue;
 
 import android.content.Context;
 import org.junit.Test;
@@ -16,7 +15,7 @@ import risk.jvm.ChildJvm;
 public class IdentityUserTest {
     @Test
     public void aProcessOfASecondaryUserIsReported() throws Exception {
-        assumeTrue("needs root: the child runs under another uid (setpriv)", OtherProcess.runsAsRoot());
+        Skip.unless(OtherProcess.runsAsRoot(), "needs root: the child runs under another uid (setpriv)");
         Context context = new Context();
         context.packageName = "com.qv.risk.checks.identity.owner";
         CheckEvents.start(context);

@@ -2,7 +2,6 @@ package risk.jvm.checks;
 
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assume.assumeTrue;
 
 import android.content.Context;
 import java.io.File;
@@ -35,7 +34,7 @@ public class MemoryAccessTest {
         Thread.sleep(1500);
         assertEquals("nothing before another process reads", 0, CheckEvents.count(6, 1));
 
-        assumeTrue("needs root: another process reads this JVM's memory", OtherProcess.runsAsRoot());
+        Skip.unless(OtherProcess.runsAsRoot(), "needs root: another process reads this JVM's memory");
         long pid = ProcessHandle.current().pid();
         assertEquals("read 8", OtherProcess.run(OtherProcess.MEMORY_READER, pid, "mem"));
         assertTrue(CheckEvents.await(6, 1, 1, CheckEvents.WAIT_MS));

@@ -2,7 +2,6 @@ package risk.jvm.checks;
 
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assume.assumeTrue;
 
 import android.content.Context;
 import java.util.concurrent.CountDownLatch;
@@ -16,7 +15,7 @@ import risk.jvm.token.TokenServer;
 public class MemoryNewThreadTest {
     @Test
     public void aThreadStartedLaterIsWatchedToo() throws Exception {
-        assumeTrue("needs root: another process reads this JVM's memory", OtherProcess.runsAsRoot());
+        Skip.unless(OtherProcess.runsAsRoot(), "needs root: another process reads this JVM's memory");
         long handle = CheckEvents.start(new Context());
         assertTrue(Waiting.until(MemoryFiles::watchingMemory));
         CountDownLatch release = new CountDownLatch(1);
