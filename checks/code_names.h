@@ -19,6 +19,7 @@ struct ShortNameTable {
 };
 
 // One table per family that reports codes of its own.
+ShortNameTable debuggingToolNames();     // type 1, codes 12 to 15
 ShortNameTable hookFrameworkNames();     // type 5
 ShortNameTable unpackingToolNames();     // type 6, codes 2 to 4
 ShortNameTable emulatorFamilyNames();    // type 3

@@ -1,4 +1,6 @@
 // Material of the unpacking-tool family (type 6, codes 2 to 4).
+#include "checks/unpacking_tools.h"
+
 #include "checks/code_names.h"
 #include "events/risk_event.h"
 
@@ -6,13 +8,24 @@ namespace risk {
 namespace {
 
 constexpr ShortName kNames[] = {
-    {EVENT_DUMP, 2, "unpacker_a"},
-    {EVENT_DUMP, 3, "unpacker_b"},
-    {EVENT_DUMP, 4, "unpacker_c"},
+    {EVENT_DUMP, 2, "youpk"},
+    {EVENT_DUMP, 3, "fart"},
+    {EVENT_DUMP, 4, "blackdex"},
+};
+
+using Kind = UnpackingTrace::Kind;
+
+constexpr UnpackingTrace kTraces[] = {
+    {Kind::DataEntry, 2, "unpacker"},  // where it writes the dumped code
+    {Kind::JavaClass, 2, "cn.youlor.Unpacker"},
+    {Kind::DataEntry, 3, "fart"},
+    {Kind::JavaClass, 4, "top.niunaijun.blackbox.BlackBoxCore"},  // its host runtime, around the dumped app
 };
 
 }  // namespace
 
 ShortNameTable unpackingToolNames() { return {kNames, sizeof kNames / sizeof kNames[0]}; }
+
+UnpackingTraces unpackingTraces() { return {kTraces, sizeof kTraces / sizeof kTraces[0]}; }
 
 }  // namespace risk

@@ -50,10 +50,11 @@ risk::json::Value frameworkNames() {
   return list;
 }
 
-// Every code the checks report under a name of its own: the frameworks and tools, the emulator
-// families and the container products.
+// Every code the checks report under a name of its own: the frameworks and tools, the debugging
+// tools, the emulator families and the container products.
 risk::json::Value codeNames() {
   risk::json::Value list = frameworkNames();
+  appendNames(list, risk::debuggingToolNames());
   appendNames(list, risk::emulatorFamilyNames());
   appendNames(list, risk::containerProductNames());
   return list;

@@ -7,7 +7,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Collections;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.TimeUnit;
@@ -16,13 +16,17 @@ import java.util.regex.Pattern;
 /**
  * Runs a main class in a second JVM of the same test: same class path, library, data directory,
  * host store file and environment (so also the same log and property files), checked JNI.
- * For what a later process must see, for example stored values.
+ * For what a later process must see, for example stored values. {@link Launch} starts it under
+ * a command of its own (another uid, other namespaces) or with changed environment variables.
  */
 public final class ChildJvm {
     public static final long TIMEOUT_SECONDS = 120;
     /** What the checked runtime prints about a JNI fault. */
     public static final Pattern JNI_WARNING =
             Pattern.compile("WARNING in native method|WARNING: JNI|FATAL ERROR in native method");
+    /** What the sanitizers print about a fault (the sanitizer test stages preload them into children too). */
+    public static final Pattern SANITIZER_REPORT =
+            Pattern.compile("ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:");
 
     /** Exit code and combined output of the child. */
     public static final class Result {
@@ -37,25 +41,69 @@ public final class ChildJvm {
         public boolean hasJniWarning() {
             return JNI_WARNING.matcher(output).find();
         }
+
+        public boolean hasSanitizerReport() {
+            return SANITIZER_REPORT.matcher(output).find();
+        }
+    }
+
+    /**
+     * How the child starts beyond the defaults: a command the JVM runs under ("setpriv", ...;
+     * its last argument is followed by the java command) and environment variables to set.
+     */
+    public static final class Launch {
+        private final List<String> command = new ArrayList<>();
+        private final Map<String, String> environment = new LinkedHashMap<>();
+        private String extraClassPath = "";
+
+        public Launch under(String... prefix) {
+            command.addAll(Arrays.asList(prefix));
+            return this;
+        }
+
+        public Launch environment(String name, String value) {
+            environment.put(name, value);
+            return this;
+        }
+
+        /** Classes the test made, after the test's own class path. */
+        public Launch classPath(String extra) {
+            extraClassPath = extra;
+            return this;
+        }
     }
 
     private ChildJvm() {
     }
 
     public static Result run(Class<?> mainClass, String... args) throws IOException, InterruptedException {
-        return run(Collections.emptyMap(), mainClass, args);
+        return run(new Launch(), mainClass, args);
     }
 
-    /** The same, with these variables set in the child's environment (a device fixture, say). */
+    /** With these variables set in the child's environment (a device fixture, say). */
     public static Result run(Map<String, String> environment, Class<?> mainClass, String... args)
             throws IOException, InterruptedException {
-        return run(environment, "", mainClass.getName(), args);
+        Launch launch = new Launch();
+        environment.forEach(launch::environment);
+        return run(launch, mainClass, args);
     }
 
-    /** A main class by name, with `extraClassPath` (classes the test made) after the test's own. */
-    public static Result run(Map<String, String> environment, String extraClassPath, String mainClass,
-            String... args) throws IOException, InterruptedException {
-        List<String> command = new ArrayList<>();
+    public static Result run(Launch launch, Class<?> mainClass, String... args) throws IOException, InterruptedException {
+        return run(launch, mainClass.getName(), args);
+    }
+
+    /** A main class by name (one of the classes `launch` adds to the class path, say). */
+    public static Result run(Launch launch, String mainClass, String... args) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(launch.command);
+        Map<String, String> environment = new LinkedHashMap<>(System.getenv());
+        environment.putAll(launch.environment);
+        // Preloaded sanitizer runtimes are for the JVM alone, not for the commands before it.
+        String preload = environment.remove("LD_PRELOAD");
+        if (preload != null && !launch.command.isEmpty()) {
+            command.addAll(Arrays.asList("env", "LD_PRELOAD=" + preload));
+        } else if (preload != null) {
+            environment.put("LD_PRELOAD", preload);
+        }
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
         for (String name : System.getProperties().stringPropertyNames()) {
@@ -65,7 +113,8 @@ public final class ChildJvm {
         }
         command.add("-cp");
         String classPath = System.getProperty("java.class.path");
-        command.add(extraClassPath.isEmpty() ? classPath : classPath + java.io.File.pathSeparator + extraClassPath);
+        command.add(launch.extraClassPath.isEmpty() ? classPath
+                : classPath + java.io.File.pathSeparator + launch.extraClassPath);
         command.add(mainClass);
         command.addAll(Arrays.asList(args));
         // The output goes to a file, so that a child that hangs still meets the time limit.
@@ -75,6 +124,7 @@ public final class ChildJvm {
         try {
             ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true)
                     .redirectOutput(outputFile.toFile());
+            builder.environment().clear();
             builder.environment().putAll(environment);
             Process process = builder.start();
             process.getOutputStream().close();

@@ -11,7 +11,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
-import java.util.Collections;
 import java.util.List;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -72,7 +71,7 @@ public class GuideExamplesTest {
     public void everyExampleRuns() throws Exception {
         StringBuilder outputs = new StringBuilder();
         for (String example : examples) {
-            ChildJvm.Result result = ChildJvm.run(Collections.emptyMap(), classes.toString(), example, server.baseUrl());
+            ChildJvm.Result result = ChildJvm.run(new ChildJvm.Launch().classPath(classes.toString()), example, server.baseUrl());
             assertEquals(example + ":\n" + result.output, 0, result.exitCode);
             assertFalse(example + ":\n" + result.output, result.hasJniWarning());
             outputs.append(result.output);

@@ -1,0 +1,33 @@
+#pragma once
+// The application's private local socket, an abstract Unix socket named from the package: the
+// first instance of the application listens on it, a later one connects. Each side learns the
+// other's uid from the kernel (SO_PEERCRED) and reports a peer of another uid (7, 2), once per
+// process. The two sides greet each other with a fixed text, which only tells the report whether
+// the peer is an instance of the application; every read is bounded in size and time.
+#include <sys/un.h>
+
+#include <chrono>
+
+#include "common/unique_fd.h"
+
+namespace risk {
+
+constexpr auto kPeerGreetingLimit = std::chrono::milliseconds(500);
+
+// An abstract name: the bytes after the address's leading zero byte, and an end.
+using InstanceSocketName = char[sizeof(sockaddr_un::sun_path)];
+
+// The package name and a suffix, shortened with a digest of the package name where it would
+// not fit.
+void nameInstanceSocket(const char* packageName, InstanceSocketName& name);
+
+enum class InstanceRole { Listening, Connected, Unavailable };
+
+// Listens on the name when it is free, else connects to the instance that holds it and checks
+// that peer. Listening hands back the listening socket.
+InstanceRole takeInstanceSocket(const char* name, UniqueFd& listener);
+
+// Accepts and checks peers one after another until the listening socket fails.
+void serveInstanceSocket(int listener, const char* name);
+
+}  // namespace risk

@@ -1,0 +1,183 @@
+#include "checks/memory_watch.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "checks/check_threads.h"
+#include "checks/memory_file_watch.h"
+#include "checks/tests/recorded_events.h"
+#include "events/risk_event.h"
+#include "hostapi/runtime_context.h"
+#include "hostapi/silent_host_bridge.h"
+
+namespace risk {
+namespace {
+
+using test::RecordedEvents;
+
+class ClassHost : public SilentHostBridge {
+ public:
+  HostAnswer classPresent(const std::string& name) override {
+    ++queries;
+    return name == "cn.youlor.Unpacker" || name == "top.niunaijun.blackbox.BlackBoxCore" ? HostAnswer::Yes
+                                                                                        : HostAnswer::No;
+  }
+  bool attachThread(bool& attachedHere) override {
+    ++attachments;
+    attachedHere = true;
+    return true;
+  }
+  int queries = 0;
+  int attachments = 0;
+};
+
+// Each tool once, by its first trace: youpk's directory wins over its class.
+TEST(MemoryWatch, FindsUnpackingToolsInTheDataDirectoryAndTheRuntime) {
+  std::string data = (std::filesystem::temp_directory_path() / "memory-watch-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(data.data()), nullptr);
+  ASSERT_TRUE(recordRuntimeContext({"com.example.app", "", data}));
+  std::filesystem::create_directory(data + "/unpacker");
+  std::ofstream(data + "/fart") << "dumped";
+  ClassHost host;
+  installHostBridge(&host);
+  RecordedEvents events;
+  findUnpackingTools();
+  installHostBridge(nullptr);
+  std::filesystem::remove_all(data);
+  EXPECT_EQ(events.texts(EVENT_DUMP, 2), std::vector<std::string>{"youpk: " + data + "/unpacker"});
+  EXPECT_EQ(events.texts(EVENT_DUMP, 3), std::vector<std::string>{"fart: " + data + "/fart"});
+  EXPECT_EQ(events.texts(EVENT_DUMP, 4), std::vector<std::string>{"blackdex: class top.niunaijun.blackbox.BlackBoxCore"});
+  EXPECT_EQ(host.queries, 1) << "only the tool not found yet is asked for";
+  EXPECT_EQ(host.attachments, 1);
+}
+
+int inotifyDescriptor() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() == "anon_inode:inotify") {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
+
+// The watches the kernel holds on the descriptor's behalf.
+int watchCount(int fd) {
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  int count = 0;
+  for (std::string line; std::getline(info, line);) count += line.rfind("inotify wd:", 0) == 0;
+  return count;
+}
+
+int threadCount() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += !entry.path().empty();
+  return count;
+}
+
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+long probeWord = 0x1234;
+
+// A child of this process opens one of its memory files and reads a word through it.
+void readFromAnotherProcess(const std::string& file) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(("/proc/" + std::to_string(::getppid()) + "/" + file).c_str(), O_RDONLY);
+    long word = 0;
+    ::_exit(fd >= 0 && ::pread(fd, &word, sizeof word, reinterpret_cast<off_t>(&probeWord)) == sizeof word ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not read " << file;
+}
+
+// This process's own reads pass; another process's open is reported once with the file's path,
+// and both watch threads end with their descriptor.
+TEST(MemoryWatch, ReportsAnotherProcessOpeningTheMemoryFile) {
+  if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child reads this process's memory";
+  RecordedEvents events;
+  ASSERT_EQ(inotifyDescriptor(), -1);
+  ASSERT_TRUE(startCheckThread(&watchMemoryFiles, CheckThreadKind::Watch));
+  ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
+
+  for (const char* own : {"/proc/self/mem", "/proc/self/pagemap"}) {
+    const int fd = ::open(own, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << own;
+    long word = 0;
+    EXPECT_GT(::pread(fd, &word, sizeof word, 0x1000), -2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the watch sees it held
+    ::close(fd);
+  }
+  std::this_thread::sleep_for(kThreadListPeriod * 3 / 2);
+  EXPECT_EQ(events.count(), 0u) << "own reads and the watch's own work pass";
+  const int threadsWatching = threadCount();  // both watch threads among them
+
+  readFromAnotherProcess("mem");
+  ASSERT_TRUE(events.waitFor(EVENT_DUMP, 1));
+  EXPECT_EQ(events.texts(EVENT_DUMP, 1),
+            std::vector<std::string>{"/proc/" + std::to_string(::getpid()) + "/mem opened by another process"});
+  EXPECT_TRUE(waitUntil([] { return inotifyDescriptor() == -1; }));
+  EXPECT_TRUE(waitUntil([&] { return threadCount() == threadsWatching - 2; }));
+}
+
+// The second thread adds the threads started after the watch and gives up those that ended.
+TEST(MemoryWatch, KeepsTheWatchOnLaterThreads) {
+  if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child reads this process's memory";
+  RecordedEvents events;
+  ASSERT_TRUE(startCheckThread(&watchMemoryFiles, CheckThreadKind::Watch));
+  ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
+  const int fd = inotifyDescriptor();
+  std::this_thread::sleep_for(kThreadListPeriod * 5 / 2);  // the second thread has started and listed itself
+  ASSERT_TRUE(waitUntil([fd] { return watchCount(fd) == 2 + threadCount(); })) << "every thread, its own among them";
+  const int watchesBefore = watchCount(fd);
+
+  for (int i = 0; i < 20; ++i) std::thread([] {}).join();
+  std::mutex mutex;
+  std::condition_variable released;
+  bool done = false;
+  std::atomic<long> lateThread{0};
+  std::thread late([&] {
+    lateThread = ::syscall(SYS_gettid);
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [&] { return done; });
+  });
+  ASSERT_TRUE(waitUntil([&] { return lateThread != 0; }));
+  std::this_thread::sleep_for(kThreadListPeriod * 5 / 2);
+  EXPECT_EQ(watchCount(fd), watchesBefore + 1) << "the late thread added, the ended ones given up";
+  EXPECT_EQ(events.count(), 0u);
+
+  readFromAnotherProcess("task/" + std::to_string(lateThread) + "/mem");
+  ASSERT_TRUE(events.waitFor(EVENT_DUMP, 1));
+  EXPECT_EQ(events.texts(EVENT_DUMP, 1), std::vector<std::string>{"/proc/" + std::to_string(::getpid()) + "/task/" +
+                                                                  std::to_string(lateThread) + "/mem opened by another process"});
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  released.notify_all();
+  late.join();
+}
+
+}  // namespace
+}  // namespace risk
