@@ -117,17 +117,12 @@ constexpr char kLibraries[] =
     "49 liblsplant\n"
     "51 libfasthook\n";
 
-// CODE CLASS: a framework's bridge class, and its variant where it has one.
+// CODE CLASS: the framework's bridge class and its helper variant, asked of the application's
+// class loader on the creating thread (each miss costs the runtime an exception, so the other
+// frameworks are left to their libraries and files).
 constexpr char kClasses[] =
     "32 de.robv.android.xposed.XposedBridge\n"
-    "32 de.robv.android.xposed.XposedHelpers\n"
-    "35 com.saurik.substrate.MS\n"
-    "42 com.swift.sandhook.SandHook\n"
-    "43 me.weishu.epic.art.Epic\n"
-    "44 lab.galaxy.yahfa.HookMain\n"
-    "45 com.lody.whale.WhaleRuntime\n"
-    "47 top.canyie.pine.Pine\n"
-    "48 com.taobao.android.dexposed.DexposedBridge\n";
+    "32 de.robv.android.xposed.XposedHelpers\n";
 
 // CODE DIRECTORY: where shared storage is mounted; code mapped executable from there came from
 // a place every application can write.

@@ -100,9 +100,11 @@ void installInjectionWatch() {
   }
   // Unavailable, with an error in the log: the checks built on inline hooks stay off.
   hook::initInlineHooks();
-  const hook::Status observer = hook::addLoadObserver(&onLibrariesLoaded, nullptr);
+  // The replacement first: its pass is the library monitor's first one too, and the observer
+  // then finds every library seen.
   const hook::Status threads =
       hook::replaceImport("pthread_create", reinterpret_cast<void*>(&watchedPthreadCreate));
+  const hook::Status observer = hook::addLoadObserver(&onLibrariesLoaded, nullptr);
   if (observer != hook::Status::Ok) LOGE("injection watch: no library monitor (%d)", static_cast<int>(observer));
   if (threads != hook::Status::Ok) LOGE("injection watch: pthread_create not replaced (%d)", static_cast<int>(threads));
   installed.store(observer == hook::Status::Ok || threads == hook::Status::Ok, std::memory_order_release);

@@ -1,8 +1,4 @@
-// Step 3, on the calling thread: arms the injection watch, then looks for analysis tools'
-// packages (only when the host allows package queries), frameworks' marker files, telling
-// mappings, hooking libraries loaded outside the system partitions (not under binary
-// translation, where the hook layer is off) and frameworks' bridge classes. One event per code,
-// its text naming what was found.
+// Step 3: arms the injection watch, starts the scan's thread and runs its first half.
 #include <sys/stat.h>
 
 #include <string>
@@ -10,15 +6,18 @@
 #include <vector>
 
 #include "checks/check_steps.h"
+#include "checks/check_threads.h"
 #include "checks/device_lines.h"
 #include "checks/hook_frameworks.h"
 #include "checks/injection_watch.h"
+#include "checks/library_scan.h"
 #include "checks/material_lines.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hook/hooks_disabled.h"
 #include "hook/loaded_libraries.h"
 #include "hook/mappings.h"
+#include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
 #include "hostapi/privacy_flags.h"
 #include "platform/syscall.h"
@@ -63,6 +62,8 @@ class Findings {
 
 void findPackages(Findings& findings) {
   if (!privacyGranted(privacy::kPackageQuery)) return;
+  const HostAttachment attachment;  // one attachment for every query
+  if (!attachment) return;
   uint32_t code;
   std::string_view entry;
   std::string name;
@@ -91,9 +92,15 @@ const char* mappingItem(uint32_t code) {
 void findMappings(Findings& findings) {
   DeviceLineReader list("/proc/self/maps", kMappingListBytes);
   hook::Mapping mapping;
-  std::string item;
+  std::string item, previousPath;
+  int previousProtection = -1;
   for (std::string line; list.next(line);) {
     if (!hook::parseMappingLine(line.data(), line.size(), mapping)) continue;
+    // A library is mapped in several pieces of the same protections over and over: each path and
+    // protection is looked at once while they repeat.
+    if (mapping.protection == previousProtection && mapping.path == previousPath) continue;
+    previousProtection = mapping.protection;
+    previousPath = mapping.path;
     if (const uint32_t code = mappingCode(mapping)) findings.add(code, item.assign(mappingItem(code)).append(mapping.path));
   }
 }
@@ -120,15 +127,25 @@ void findClasses(Findings& findings) {
 
 }  // namespace
 
-void runLibraryAndClassScan() {
-  armInjectionWatch();
+void scanLibrariesAndClasses() {
   Findings findings;
-  findPackages(findings);
   findMarkerFiles(findings);
-  findMappings(findings);
   findHookingLibraries(findings);
   findClasses(findings);
   findings.report();
+}
+
+void scanPackagesAndMappings() {
+  Findings findings;
+  findPackages(findings);
+  findMappings(findings);
+  findings.report();
+}
+
+void runLibraryAndClassScan() {
+  armInjectionWatch();
+  startCheckThread(&scanPackagesAndMappings, CheckThreadKind::OnePass);
+  scanLibrariesAndClasses();
 }
 
 }  // namespace risk

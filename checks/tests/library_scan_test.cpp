@@ -6,16 +6,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "checks/check_steps.h"
 #include "checks/code_names.h"
 #include "checks/hook_frameworks.h"
 #include "checks/injection_watch.h"
+#include "checks/library_scan.h"
 #include "checks/material_lines.h"
 #include "checks/tests/device_under_test.h"
 #include "checks/tests/injection_test_support.h"
@@ -115,6 +118,11 @@ class FrameworkHost : public SilentHostBridge {
   std::atomic<int> packageQueries{0};
   std::atomic<int> classQueries{0};
 
+  bool attachThread(bool& attachedHere) override {
+    attachedHere = false;
+    return true;
+  }
+
   HostAnswer packageInstalled(const std::string& name) override {
     ++packageQueries;
     return packages.count(name) != 0 ? HostAnswer::Yes : HostAnswer::No;
@@ -153,6 +161,16 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Waits (bounded) until `events` holds `count` hook events: the scan's second half reports from
+// its own thread.
+std::vector<std::string> awaitHookEvents(testing::RecordedEvents& events, size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (hookEvents(events).size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return hookEvents(events);
+}
+
 // In a forked process: the scan arms the watch, and the writable system mapping it is shown
 // stays for the process's life.
 std::string scanProblems() {
@@ -165,7 +183,7 @@ std::string scanProblems() {
   installHostBridge(&host);
   testing::RecordedEvents events;
 
-  // Bit 512 clear: no package query at all; the rest is found.
+  // Bit 512 clear: no package query at all; the rest is found, by both halves.
   setPrivacyFlags(~privacy::kPackageQuery);
   device.addFile("/system/framework/XposedBridge.jar");
   const std::string libc = libcPath();
@@ -177,21 +195,24 @@ std::string scanProblems() {
   if (injectionArmed()) problems += " armed before the scan;";
   runLibraryAndClassScan();
   if (!injectionArmed()) problems += " not armed by the scan;";
-  if (host.packageQueries != 0) problems += " package queries without the bit;";
   const std::string real = std::filesystem::canonical(sandhook).string();
   const std::vector<std::string> expected = {
       "32 class de.robv.android.xposed.XposedBridge",
       "40 writable executable mapping of " + std::filesystem::canonical(libc).string(),
-      "42 mapped file " + real + ", library " + sandhook,
+      "42 library " + sandhook,
+      "42 mapped file " + real,
       "50 file /system/framework/XposedBridge.jar",
   };
-  if (hookEvents(events) != expected) problems += " without the bit:" + joined(hookEvents(events)) + ";";
+  if (awaitHookEvents(events, expected.size()) != expected) {
+    problems += " without the bit:" + joined(hookEvents(events)) + ";";
+  }
+  if (host.packageQueries != 0) problems += " package queries without the bit;";
   const std::string classes = hookFrameworkMaterial().classes;
   if (host.classQueries != std::count(classes.begin(), classes.end(), '\n')) problems += " class queries;";
 
   // With the bit: each tool's package is asked for; the installed one is reported.
   setPrivacyFlags(privacy::kPackageQuery);
-  runLibraryAndClassScan();
+  scanPackagesAndMappings();
   const std::string packages = hookFrameworkMaterial().packages;
   if (host.packageQueries != std::count(packages.begin(), packages.end(), '\n')) problems += " package queries;";
   const std::vector<std::string> all = hookEvents(events);
