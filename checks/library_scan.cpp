@@ -62,8 +62,6 @@ class Findings {
 
 void findPackages(Findings& findings) {
   if (!privacyGranted(privacy::kPackageQuery)) return;
-  const HostAttachment attachment;  // one attachment for every query
-  if (!attachment) return;
   uint32_t code;
   std::string_view entry;
   std::string name;
@@ -127,25 +125,27 @@ void findClasses(Findings& findings) {
 
 }  // namespace
 
-void scanLibrariesAndClasses() {
+void scanFilesAndLibraries() {
   Findings findings;
   findMarkerFiles(findings);
   findHookingLibraries(findings);
-  findClasses(findings);
   findings.report();
 }
 
-void scanPackagesAndMappings() {
+void scanJavaAndMappings() {
   Findings findings;
-  findPackages(findings);
+  if (const HostAttachment attachment{}) {  // one attachment for every question
+    findPackages(findings);
+    findClasses(findings);
+  }
   findMappings(findings);
   findings.report();
 }
 
 void runLibraryAndClassScan() {
   armInjectionWatch();
-  startCheckThread(&scanPackagesAndMappings, CheckThreadKind::OnePass);
-  scanLibrariesAndClasses();
+  startCheckThread(&scanJavaAndMappings, CheckThreadKind::OnePass);
+  scanFilesAndLibraries();
 }
 
 }  // namespace risk

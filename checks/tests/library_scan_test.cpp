@@ -212,7 +212,7 @@ std::string scanProblems() {
 
   // With the bit: each tool's package is asked for; the installed one is reported.
   setPrivacyFlags(privacy::kPackageQuery);
-  scanPackagesAndMappings();
+  scanJavaAndMappings();
   const std::string packages = hookFrameworkMaterial().packages;
   if (host.packageQueries != std::count(packages.begin(), packages.end(), '\n')) problems += " package queries;";
   const std::vector<std::string> all = hookEvents(events);
