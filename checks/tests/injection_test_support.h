@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -45,6 +46,17 @@ class InjectionFixture {
   std::string path_;
   void* handle_;
 };
+
+// Runs `body` (a text: "ok" or the problems found) in a forked child, for what lasts as long as
+// the process (installed replacements, the armed watch, mappings).
+#define EXPECT_IN_CHILD(body)                                 \
+  EXPECT_EXIT(                                                \
+      {                                                       \
+        std::fprintf(stderr, "result: %s\n", (body).c_str()); \
+        std::fflush(stderr);                                  \
+        std::_Exit(0);                                        \
+      },                                                      \
+      ::testing::ExitedWithCode(0), "result: ok")
 
 // "%p" of an address, as the watch's texts write it.
 inline std::string addressText(const void* address) {

@@ -48,16 +48,6 @@ std::string eventsText(RecordedEvents& events) {
   return text;
 }
 
-// Runs `body` in a forked child; the child's stderr line "result: ..." carries its problems.
-#define EXPECT_IN_CHILD(body)                                             \
-  EXPECT_EXIT(                                                            \
-      {                                                                   \
-        std::fprintf(stderr, "result: %s\n", (body).c_str());             \
-        std::fflush(stderr);                                              \
-        std::_Exit(0);                                                    \
-      },                                                                  \
-      ::testing::ExitedWithCode(0), "result: ok")
-
 std::string watchProblems() {
   const testing::TempDirectory directory;
   RecordedEvents events;

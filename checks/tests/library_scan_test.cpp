@@ -224,15 +224,7 @@ std::string scanProblems() {
   return problems.empty() ? "ok" : problems;
 }
 
-TEST(LibraryScanDeathTest, FindsPackagesMarkersMappingsLibrariesAndClasses) {
-  EXPECT_EXIT(
-      {
-        std::fprintf(stderr, "result: %s\n", scanProblems().c_str());
-        std::fflush(stderr);
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "result: ok");
-}
+TEST(LibraryScanDeathTest, FindsPackagesMarkersMappingsLibrariesAndClasses) { EXPECT_IN_CHILD(scanProblems()); }
 
 }  // namespace
 }  // namespace risk
