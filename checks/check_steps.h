@@ -7,7 +7,8 @@ namespace risk {
 void installInjectionWatch();
 // Step 2, root thread (one pass): root checks; may start the root watcher.
 void runRootChecks();
-// Step 3, calling thread: arms the injection watch, then scans libraries, mappings and classes.
+// Step 3, calling thread: arms the injection watch, scans files and libraries, and leaves the
+// Java side (packages, classes) and the mappings to a one-pass thread of its own.
 void runLibraryAndClassScan();
 // Step 4, emulator thread (one pass).
 void runEmulatorChecks();

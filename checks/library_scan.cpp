@@ -1,7 +1,151 @@
+// Step 3: arms the injection watch, starts the scan's thread and runs its first half.
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "checks/check_steps.h"
+#include "checks/check_threads.h"
+#include "checks/device_lines.h"
+#include "checks/hook_frameworks.h"
+#include "checks/injection_watch.h"
+#include "checks/library_scan.h"
+#include "checks/material_lines.h"
+#include "events/report_queue.h"
+#include "events/risk_event.h"
+#include "hook/hooks_disabled.h"
+#include "hook/loaded_libraries.h"
+#include "hook/mappings.h"
+#include "hostapi/host_attachment.h"
+#include "hostapi/host_bridge.h"
+#include "hostapi/privacy_flags.h"
+#include "platform/syscall.h"
 
 namespace risk {
+namespace {
 
-void runLibraryAndClassScan() {}
+constexpr size_t kMappingListBytes = 8 << 20;
+constexpr size_t kFindingTextBytes = 512;  // a text names the first things found, not hundreds
+
+class Findings {
+ public:
+  // Adds `item` to its code's text, once.
+  void add(uint32_t code, std::string_view item) {
+    for (MaterialFinding& finding : findings_) {
+      if (finding.code != code) continue;
+      if (!names(finding.text, item) && finding.text.size() + 2 + item.size() <= kFindingTextBytes) {
+        finding.text.append(", ").append(item);
+      }
+      return;
+    }
+    findings_.push_back({code, std::string(item.substr(0, kFindingTextBytes))});
+  }
+  void report() const {
+    for (const MaterialFinding& finding : findings_) reportEvent(EVENT_HOOK, finding.code, finding.text.c_str());
+  }
+
+ private:
+  static bool names(const std::string& text, std::string_view item) {
+    for (size_t at = text.find(item); at != std::string::npos; at = text.find(item, at + 1)) {
+      const size_t end = at + item.size();
+      const bool starts = at == 0 || (at >= 2 && text.compare(at - 2, 2, ", ") == 0);
+      if (starts && (end == text.size() || text.compare(end, 2, ", ") == 0)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::vector<MaterialFinding> findings_;
+};
+
+void findPackages(Findings& findings) {
+  if (!privacyGranted(privacy::kPackageQuery)) return;
+  uint32_t code;
+  std::string_view entry;
+  std::string name;
+  for (MaterialLines lines(hookFrameworkMaterial().packages); lines.next(code, entry);) {
+    if (hostBridge().packageInstalled(name.assign(entry)) == HostAnswer::Yes) {
+      findings.add(code, name.insert(0, "package "));
+    }
+  }
+}
+
+void findMarkerFiles(Findings& findings) {
+  uint32_t code;
+  std::string_view entry;
+  std::string path;
+  for (MaterialLines lines(hookFrameworkMaterial().markerFiles); lines.next(code, entry);) {
+    struct stat status {};
+    if (sys::lstat(path.assign(entry).c_str(), &status) == 0) findings.add(code, path.insert(0, "file "));
+  }
+}
+
+const char* mappingItem(uint32_t code) {
+  if (code == kWritableSystemCode) return "writable executable mapping of ";
+  return code == kSharedStorageCode ? "executable mapping of " : "mapped file ";
+}
+
+void findMappings(Findings& findings) {
+  DeviceLineReader list("/proc/self/maps", kMappingListBytes);
+  hook::Mapping mapping;
+  std::string item, previousPath;
+  int previousProtection = -1;
+  for (std::string line; list.next(line);) {
+    if (!hook::parseMappingLine(line.data(), line.size(), mapping)) continue;
+    // A library is mapped in several pieces of the same protections over and over: each path and
+    // protection is looked at once while they repeat.
+    if (mapping.protection == previousProtection && mapping.path == previousPath) continue;
+    previousProtection = mapping.protection;
+    previousPath = mapping.path;
+    if (const uint32_t code = mappingCode(mapping)) findings.add(code, item.assign(mappingItem(code)).append(mapping.path));
+  }
+}
+
+// Hook-based: the loaded-library list belongs to the hook layer, which is off under translation.
+void findHookingLibraries(Findings& findings) {
+  if (hook::hooksDisabled()) return;
+  std::string item;
+  for (const hook::LoadedLibrary& library : hook::loadedLibraries()) {
+    if (const uint32_t code = hookingLibraryCode(library.path)) {
+      findings.add(code, item.assign("library ").append(library.path));
+    }
+  }
+}
+
+void findClasses(Findings& findings) {
+  uint32_t code;
+  std::string_view entry;
+  std::string name;
+  for (MaterialLines lines(hookFrameworkMaterial().classes); lines.next(code, entry);) {
+    if (hostBridge().classPresent(name.assign(entry)) == HostAnswer::Yes) findings.add(code, name.insert(0, "class "));
+  }
+}
+
+}  // namespace
+
+void scanFilesAndLibraries() {
+  Findings findings;
+  findMarkerFiles(findings);
+  findHookingLibraries(findings);
+  findings.report();
+}
+
+void scanJavaAndMappings() {
+  Findings findings;
+  if (const HostAttachment attachment{}) {  // one attachment for every question
+    findPackages(findings);
+    findClasses(findings);
+  }
+  findMappings(findings);
+  findings.report();
+}
+
+void runLibraryAndClassScan() {
+  armInjectionWatch();
+  startCheckThread(&scanJavaAndMappings, CheckThreadKind::OnePass);
+  scanFilesAndLibraries();
+}
 
 }  // namespace risk

@@ -68,6 +68,7 @@ inline constexpr EventCodeInfo kEventCodes[] = {
     {EVENT_HOOK, 37, "an analysis tool's package is installed"},
     {EVENT_HOOK, 38, "code injected at run time"},
     {EVENT_HOOK, 40, "a system library is mapped writable and executable"},
+    {EVENT_HOOK, 41, "executable code is mapped from shared storage"},
     {EVENT_HOOK, 50, "a hooking framework's marker file exists"},
     {EVENT_DUMP, 1, "another party opens the process's memory files"},
     {EVENT_IDENTITY, 2, "a process of another uid talks to the application's private local socket"},

@@ -2,8 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "hook/readable_memory.h"
 
@@ -17,6 +17,7 @@ constexpr ElfW(Sxword) kAndroidRelaSize = 0x60000012;
 struct DynamicValues {
   ElfW(Addr) symbols = 0, strings = 0, pltRelocations = 0, relocations = 0, packed = 0;
   ElfW(Xword) stringsSize = 0, pltRelocationsSize = 0, relocationsSize = 0, packedSize = 0;
+  ElfW(Xword) relativeCount = 0;
   ElfW(Xword) symbolEntry = sizeof(ElfW(Sym)), relaEntry = sizeof(ElfW(Rela));
   ElfW(Xword) pltKind = DT_RELA;
 };
@@ -90,6 +91,9 @@ void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
     case DT_RELAENT:
       values.relaEntry = entry.d_un.d_val;
       break;
+    case DT_RELACOUNT:
+      values.relativeCount = entry.d_un.d_val;
+      break;
     case kAndroidRela:
       values.packed = entry.d_un.d_ptr;
       break;
@@ -154,21 +158,27 @@ ImageStatus readDynamicTables(ElfImage& image) {
   // 64-bit libraries use RELA for their PLT; a REL one has nothing this layer patches.
   const uintptr_t plt = values.pltKind == DT_RELA ? resolve(image, values.pltRelocations) : 0;
   const size_t pltSize = plt != 0 ? values.pltRelocationsSize : 0;
-  const uintptr_t relocations = resolve(image, values.relocations);
-  const size_t relocationsSize = relocations != 0 ? values.relocationsSize : 0;
+  // The table starts with DT_RELACOUNT relative relocations (the loader relies on it too), which
+  // bind no symbol: a large library has tens of thousands of them, read here for nothing.
+  uintptr_t relocations = resolve(image, values.relocations);
+  size_t relocationsSize = relocations != 0 ? values.relocationsSize : 0;
+  const size_t relative = std::min<size_t>(values.relativeCount, relocationsSize / sizeof(ElfW(Rela)));
+  relocations += relative * sizeof(ElfW(Rela));
+  relocationsSize -= relative * sizeof(ElfW(Rela));
   const uintptr_t packed = resolve(image, values.packed);
   const size_t packedSize = packed != 0 ? values.packedSize : 0;
   if (symbols == 0 || loadSegmentHolding(image, symbols, sizeof(ElfW(Sym))) == nullptr) {
     return ImageStatus::Malformed;
   }
-  for (const auto& [address, size] : {std::pair<uintptr_t, size_t>{strings, values.stringsSize},
-                                      {plt, pltSize},
-                                      {relocations, relocationsSize},
-                                      {packed, packedSize}}) {
-    if (const ImageStatus status = checkTable(image, address, size); status != ImageStatus::Ok) {
-      return status;
+  // Each table inside a loaded segment, then all of them readable: one question to the kernel.
+  const MemoryRange tables[] = {{strings, values.stringsSize}, {plt, pltSize}, {relocations, relocationsSize},
+                                {packed, packedSize}};
+  for (const MemoryRange& table : tables) {
+    if (table.size != 0 && (table.start == 0 || loadSegmentHolding(image, table.start, table.size) == nullptr)) {
+      return ImageStatus::Malformed;
     }
   }
+  if (!areReadable(tables, sizeof tables / sizeof tables[0])) return ImageStatus::Unreadable;
   image.symbols = reinterpret_cast<const ElfW(Sym)*>(symbols);
   image.strings = reinterpret_cast<const char*>(strings);
   image.stringsSize = values.stringsSize;

@@ -28,7 +28,7 @@ struct ElfImage {
   size_t stringsSize = 0;
   const ElfW(Rela)* pltRelocations = nullptr;  // DT_JMPREL
   size_t pltRelocationCount = 0;
-  const ElfW(Rela)* relocations = nullptr;  // DT_RELA
+  const ElfW(Rela)* relocations = nullptr;  // DT_RELA, past its leading relative relocations
   size_t relocationCount = 0;
   const uint8_t* packedRelocations = nullptr;  // DT_ANDROID_RELA
   size_t packedSize = 0;

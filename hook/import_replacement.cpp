@@ -139,10 +139,21 @@ void apply(ElfImage image, uint64_t library, int first, int end, PatchCounts& co
     LOGW("hook: the tables of %s cannot be read, left alone", image.path);
     return;
   }
+  // A name's first byte rules most relocations out before the name is checked and compared
+  // (libraries bind thousands of symbols through their slots).
+  bool firstBytes[256] = {};
+  for (int i = first; i < end; ++i) {
+    if (wanted[i]) firstBytes[static_cast<unsigned char>(entries[i].symbol[0])] = true;
+  }
   // Slots come in table order, a page's slots mostly together.
   SlotPage page;
   ImportRelocations relocations(image);
   for (ElfW(Rela) relocation; relocations.next(relocation);) {
+    const ElfW(Sym)& symbol = image.symbols[ELF64_R_SYM(relocation.r_info)];
+    if (symbol.st_name >= image.stringsSize ||
+        !firstBytes[static_cast<unsigned char>(image.strings[symbol.st_name])]) {
+      continue;
+    }
     const char* name = functionSymbolName(image, ELF64_R_SYM(relocation.r_info));
     if (name == nullptr) continue;
     for (int i = first; i < end; ++i) {
@@ -160,14 +171,20 @@ Status replaceImport(const char* symbol, void* replacement, LibraryFilter skip, 
   if (hooksDisabled()) return Status::Disabled;
   if (symbol == nullptr || *symbol == '\0' || replacement == nullptr)
     return Status::InvalidArgument;
-  // The monitor first: a library loaded from now on gets this replacement too.
-  startLibraryMonitor();
+  // The monitor first: a library loaded from now on gets this replacement too. When it is new,
+  // this installation's pass is its first one as well: every library is new to that pass and
+  // gets every registered replacement, so one walk over the libraries serves both.
+  bool monitorNew = false;
+  registerLibraryMonitor(monitorNew);
   int index = 0;
   bool existed = false;
   const Status status = registry::add(symbol, replacement, skip, skipContext,
                                       ::dlsym(RTLD_DEFAULT, symbol), index, existed);
-  if (status != Status::Ok || existed) return status;
   PatchCounts local;
+  if (status != Status::Ok || existed) {
+    if (monitorNew) runPass(-1, local);
+    return status;
+  }
   runPass(index, counts != nullptr ? *counts : local);
   return Status::Ok;
 }

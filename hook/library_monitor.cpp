@@ -187,10 +187,10 @@ void settle(Pass& pass, MonitorState& s) {
 
 }  // namespace
 
-// Registers the monitor's replacements (a second call finds them registered) and runs a pass
-// when this call registered them. No lock is held across the loader calls (dlsym, the pass), so
-// this may run inside a library constructor too.
-Status startLibraryMonitor() {
+// Registers the monitor's replacements (a second call finds them registered). No lock is held
+// across the loader calls (dlsym, the pass), so this may run inside a library constructor too.
+Status registerLibraryMonitor(bool& registeredNow) {
+  registeredNow = false;
   const LoaderEntry* entries = nullptr;
   const size_t count = loaderEntries(&entries);
   static std::atomic<bool> complained{false};
@@ -198,7 +198,6 @@ Status startLibraryMonitor() {
     if (!complained.exchange(true)) LOGE("hook: no library monitor on this system");
     return Status::Unavailable;
   }
-  bool registered = false;
   for (size_t i = 0; i < count; ++i) {
     int index = 0;
     bool existed = false;
@@ -209,13 +208,19 @@ Status startLibraryMonitor() {
         LOGE("hook: the library monitor cannot replace %s", entries[i].symbol);
       return status;
     }
-    registered = registered || !existed;
+    registeredNow = registeredNow || !existed;
   }
-  if (registered) {
+  return Status::Ok;
+}
+
+Status startLibraryMonitor() {
+  bool registeredNow = false;
+  const Status status = registerLibraryMonitor(registeredNow);
+  if (registeredNow) {
     PatchCounts counts;
     runPass(-1, counts);
   }
-  return Status::Ok;
+  return status;
 }
 
 // Set while this thread runs a pass. A loader call made inside one (by another party's

@@ -8,6 +8,10 @@ namespace risk::hook {
 // system offers none the monitor can use.
 Status startLibraryMonitor();
 
+// The same without the pass: `registeredNow` tells that this call registered the entry points,
+// so that the caller's pass must follow (it gives every library all replacements registered).
+Status registerLibraryMonitor(bool& registeredNow);
+
 // One pass over the loaded libraries: a library not seen before gets every replacement and is
 // reported to the observers; with `freshEntry` >= 0 every other library gets that replacement.
 void runPass(int freshEntry, PatchCounts& counts);

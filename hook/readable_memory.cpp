@@ -21,27 +21,35 @@ std::atomic<bool> kernelRefuses{false};
 
 enum class Answer { Readable, Unreadable, CallRefused };
 
-// One byte of every page in [start, end), 64 pages a call: a short count or EFAULT marks the
-// first page that cannot be read.
-Answer askKernel(uintptr_t start, uintptr_t end) {
+// One byte of every page of the ranges, 64 pages a call: a short count or EFAULT marks the first
+// page that cannot be read.
+Answer askKernel(const MemoryRange* ranges, size_t rangeCount) {
   const uintptr_t page = static_cast<uintptr_t>(platform::pageSize());
+  const pid_t self = ::getpid();
   char sink[kPagesPerCall];
   iovec remote[kPagesPerCall];
-  uintptr_t cursor = start;
-  while (cursor < end) {
-    size_t count = 0;
-    while (count < kPagesPerCall && cursor < end) {
+  size_t count = 0;
+  const auto ask = [&]() {
+    iovec local{sink, count};
+    const long got = ::syscall(SYS_process_vm_readv, self, &local, 1UL, remote, count, 0UL);
+    const size_t asked = count;
+    count = 0;
+    if (got == static_cast<long>(asked)) return Answer::Readable;
+    if (got < 0 && (errno == ENOSYS || errno == EPERM)) return Answer::CallRefused;
+    return Answer::Unreadable;
+  };
+  for (size_t r = 0; r < rangeCount; ++r) {
+    const uintptr_t end = ranges[r].start + ranges[r].size;
+    for (uintptr_t cursor = ranges[r].start; cursor < end;) {
       remote[count++] = {reinterpret_cast<void*>(cursor), 1};
       const uintptr_t next = (cursor & ~(page - 1)) + page;
       cursor = next > cursor ? next : end;  // the last page of the address space
+      if (count == kPagesPerCall) {
+        if (const Answer answer = ask(); answer != Answer::Readable) return answer;
+      }
     }
-    iovec local{sink, count};
-    const long got = ::syscall(SYS_process_vm_readv, ::getpid(), &local, 1UL, remote, count, 0UL);
-    if (got == static_cast<long>(count)) continue;
-    if (got < 0 && (errno == ENOSYS || errno == EPERM)) return Answer::CallRefused;
-    return Answer::Unreadable;
   }
-  return Answer::Readable;
+  return count == 0 ? Answer::Readable : ask();
 }
 
 struct Coverage {
@@ -71,18 +79,30 @@ bool isReadableByMappings(uintptr_t start, size_t size) {
          coverage.cursor >= coverage.end;
 }
 
-bool isReadable(const void* address, size_t size) {
-  const auto start = reinterpret_cast<uintptr_t>(address);
-  if (size == 0) return true;
-  if (start > UINTPTR_MAX - size) return false;
+bool areReadable(const MemoryRange* ranges, size_t count) {
+  size_t asked = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (ranges[i].size == 0) continue;
+    if (ranges[i].start > UINTPTR_MAX - ranges[i].size) return false;
+    ++asked;
+  }
+  if (asked == 0) return true;
   if (!kernelRefuses.load(std::memory_order_relaxed)) {
     const int savedErrno = errno;
-    const Answer answer = askKernel(start, start + size);
+    const Answer answer = askKernel(ranges, count);
     errno = savedErrno;
     if (answer != Answer::CallRefused) return answer == Answer::Readable;
     kernelRefuses.store(true, std::memory_order_relaxed);
   }
-  return isReadableByMappings(start, size);
+  for (size_t i = 0; i < count; ++i) {
+    if (!isReadableByMappings(ranges[i].start, ranges[i].size)) return false;
+  }
+  return true;
+}
+
+bool isReadable(const void* address, size_t size) {
+  const MemoryRange range{reinterpret_cast<uintptr_t>(address), size};
+  return areReadable(&range, 1);
 }
 
 }  // namespace risk::hook

@@ -11,6 +11,15 @@ namespace risk::hook {
 // True when every byte of [address, address + size) can be read now.
 bool isReadable(const void* address, size_t size);
 
+struct MemoryRange {
+  uintptr_t start;
+  size_t size;
+};
+
+// True when every byte of every range can be read now: one question for all of them (empty
+// ranges count as readable).
+bool areReadable(const MemoryRange* ranges, size_t count);
+
 // The same question answered from /proc/self/maps alone: the fallback.
 bool isReadableByMappings(uintptr_t start, size_t size);
 

@@ -23,6 +23,7 @@ constexpr bool kBuiltForArm = false;
 #endif
 
 std::atomic<int32_t> machine{0};
+std::atomic<bool> pretended{false};
 
 }  // namespace
 
@@ -37,8 +38,11 @@ void recordExecutableMachine(int32_t value) { machine.store(value, std::memory_o
 
 bool runsTranslated() {
   const int32_t value = executableMachine();
-  return kBuiltForArm && (value == kMachineX86 || value == kMachineX86_64);
+  return (kBuiltForArm && (value == kMachineX86 || value == kMachineX86_64)) ||
+         pretended.load(std::memory_order_relaxed);
 }
+
+void pretendTranslatedForTesting() { pretended.store(true, std::memory_order_relaxed); }
 
 int32_t readExecutableMachine() {
   UniqueFd fd(::open(kExecutablePath, O_RDONLY | O_CLOEXEC));

@@ -14,6 +14,10 @@ void recordExecutableMachine(int32_t machine);
 // inside a binary translator. An x86 build in an x86 executable runs natively.
 bool runsTranslated();
 
+// Test seam: makes runsTranslated() true for the rest of the process (a build that runs natively
+// everywhere here has no other way to show what translation turns off).
+void pretendTranslatedForTesting();
+
 // The machine read natively from /proc/self/exe; 0 when it cannot be read.
 int32_t readExecutableMachine();
 

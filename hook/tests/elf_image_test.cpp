@@ -19,7 +19,7 @@ namespace {
 
 struct FakeLibrary {
   ElfW(Phdr) segments[3];
-  ElfW(Dyn) dynamic[10];
+  ElfW(Dyn) dynamic[11];
   ElfW(Sym) symbols[4];
   ElfW(Rela) plt[2];
   ElfW(Rela) plain[3];
@@ -114,6 +114,24 @@ TEST_F(ElfImageTest, FindsTheTablesWhetherTheirAddressesAreRelativeOrAbsolute) {
                                           reinterpret_cast<uintptr_t>(&library_->slots[3])};
     EXPECT_EQ(slots, expected);
   }
+}
+
+TEST_F(ElfImageTest, TheLeadingRelativeRelocationsAreSkipped) {
+  build(true);
+  library_->plain[0].r_info = ELF64_R_INFO(0, R_X86_64_RELATIVE);  // its value stands for any relative type
+  library_->dynamic[9] = {DT_RELACOUNT, {1}};
+  ElfImage image;
+  ASSERT_EQ(read(image), ImageStatus::Ok);
+  EXPECT_EQ(image.relocations, &library_->plain[1]);
+  EXPECT_EQ(image.relocationCount, 2u);
+  std::vector<uintptr_t> slots;
+  ImportRelocations relocations(image);
+  for (ElfW(Rela) r; relocations.next(r);) slots.push_back(image.bias + r.r_offset);
+  EXPECT_EQ(slots.size(), 3u);
+  // A count past the table's end leaves no plain relocation, and nothing out of bounds.
+  library_->dynamic[9] = {DT_RELACOUNT, {SIZE_MAX / 2}};
+  ASSERT_EQ(read(image), ImageStatus::Ok);
+  EXPECT_EQ(image.relocationCount, 0u);
 }
 
 TEST_F(ElfImageTest, NamesOnlyFunctionSymbolsWithNamesInsideTheTable) {

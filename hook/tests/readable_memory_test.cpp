@@ -56,6 +56,23 @@ TEST_F(Pages, BothMethodsAgree) {
   }
 }
 
+// Several ranges in one question: one unreadable page anywhere makes the answer no, even past
+// the 64 pages of one call to the kernel.
+TEST_F(Pages, SeveralRangesAreReadableOnlyTogether) {
+  const uintptr_t base = reinterpret_cast<uintptr_t>(base_);
+  static char big[100 * 4096];
+  const MemoryRange readable[] = {{base, 10}, {base + page_ - 1, 1}, {reinterpret_cast<uintptr_t>(big), sizeof big},
+                                  {base, 0}};
+  EXPECT_TRUE(areReadable(readable, 4));
+  const MemoryRange withHole[] = {{base, 10}, {reinterpret_cast<uintptr_t>(big), sizeof big}, {base + 2 * page_, 1}};
+  EXPECT_FALSE(areReadable(withHole, 3));
+  const MemoryRange protectedFirst[] = {{base + page_, 1}, {base, 10}};
+  EXPECT_FALSE(areReadable(protectedFirst, 2));
+  const MemoryRange wrapping[] = {{base, 10}, {UINTPTR_MAX - 3, 8}};
+  EXPECT_FALSE(areReadable(wrapping, 2));
+  EXPECT_TRUE(areReadable(nullptr, 0));
+}
+
 TEST(ReadableMemoryTest, OrdinaryMemoryIsReadableAndNullOrWrappingRangesAreNot) {
   int onTheStack = 7;
   static const char kText[] = "text";

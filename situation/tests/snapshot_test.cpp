@@ -144,9 +144,12 @@ TEST_F(SnapshotTest, WithoutAUsableTokenTheDevTagIsALocalToken) {
 TEST_F(SnapshotTest, KeyDependsOnTheTextAndTheAppKey) {
   app.storeToken("server-token");
   const std::string sealed = sealSnapshot(app, {}, "text-a");
-  EXPECT_FALSE(openSnapshot(sealed, app.appKey(), "text-a").empty());
-  EXPECT_TRUE(openSnapshot(sealed, app.appKey(), "text-b").empty());
-  EXPECT_TRUE(openSnapshot(sealed, "other-app", "text-a").empty());
+  const std::string plain = openSnapshot(sealed, app.appKey(), "text-a");
+  EXPECT_FALSE(plain.empty());
+  // A wrong key gives no plain text, or (when its last block happens to end in a valid padding,
+  // about one time in 256) another one.
+  EXPECT_NE(openSnapshot(sealed, app.appKey(), "text-b"), plain);
+  EXPECT_NE(openSnapshot(sealed, "other-app", "text-a"), plain);
   EXPECT_FALSE(openSnapshot(sealSnapshot(app, {}, ""), app.appKey(), "").empty()) << "an empty text is a text";
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The hooking-framework family (type 5): its material (hook_frameworks.cpp), what one mapping or
+// loaded library of the process shows (hook_signs.cpp), the library-and-class scan of step 3
+// (library_scan.cpp) and the injection watch of step 1 (injection_watch.cpp).
+#include <cstdint>
+#include <string_view>
+
+#include "hook/mappings.h"
+
+namespace risk {
+
+// Codes of detection routes; every other code of the family names a framework.
+constexpr uint32_t kAnalysisToolCode = 37;    // an analysis tool's package is installed
+constexpr uint32_t kInjectedCode = 38;        // code injected at run time
+constexpr uint32_t kWritableSystemCode = 40;  // system code mapped writable and executable
+constexpr uint32_t kSharedStorageCode = 41;   // executable code mapped from shared storage
+constexpr uint32_t kMarkerFileCode = 50;      // a framework's marker file exists
+
+// The material as MaterialLines text ("CODE ENTRY" lines; hook_frameworks.cpp says their forms).
+struct HookFrameworkMaterial {
+  const char* packages;       // analysis tools, asked only when the host allows package queries
+  const char* markerFiles;    // paths
+  const char* mappedFiles;    // texts a mapped file's path contains
+  const char* libraries;      // beginnings of a hooking library's file name
+  const char* classes;        // Java classes through the application's class loader
+  const char* sharedStorage;  // directories of shared storage
+};
+const HookFrameworkMaterial& hookFrameworkMaterial();
+
+// The code one mapping of the process shows (0 for none): system code writable and executable,
+// then a framework's file, then executable code from shared storage.
+uint32_t mappingCode(const hook::Mapping& mapping);
+
+// The code of a hooking library loaded from `path` (0 for none): its file name begins as a
+// framework's library does, and it does not lie in the system partitions.
+uint32_t hookingLibraryCode(std::string_view path);
+
+}  // namespace risk

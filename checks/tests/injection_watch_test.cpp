@@ -1,0 +1,162 @@
+// The injection watch, each case in a forked process of its own: its replacements and the armed
+// flag last as long as the process. Threads and libraries come from the fixture library, whose
+// calls the watch sees (the test executable holds the hook layer, so its own calls are left out).
+#include "checks/injection_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "checks/check_steps.h"
+#include "checks/check_threads.h"
+#include "checks/environment_checks.h"
+#include "checks/tests/check_fixtures.h"
+#include "checks/tests/device_under_test.h"
+#include "checks/tests/injection_test_support.h"
+#include "hook/hooks_disabled.h"
+#include "hook/import_replacement.h"
+#include "hostapi/runtime_context.h"
+#include "platform/executable_machine.h"
+
+namespace risk {
+namespace {
+
+using testing::InjectionFixture;
+using testing::RecordedEvents;
+
+// The injections reported since the first `since` events whose text contains `text`.
+int injections(RecordedEvents& events, size_t since, const std::string& text) {
+  const auto all = events.events();
+  int found = 0;
+  for (size_t i = since; i < all.size(); ++i) {
+    const auto& [type, code, message] = all[i];
+    found += type == 5 && code == 38 && message.find(text) != std::string::npos ? 1 : 0;
+  }
+  return found;
+}
+
+std::string eventsText(RecordedEvents& events) {
+  std::string text;
+  for (const auto& [type, code, message] : events.events()) {
+    text += " [" + std::to_string(type) + "/" + std::to_string(code) + " " + message + "]";
+  }
+  return text;
+}
+
+std::string watchProblems() {
+  const testing::TempDirectory directory;
+  RecordedEvents events;
+  std::string problems;
+  recordRuntimeContext({"com.qv.risk.testapp", directory.path() + "/app/base.apk", directory.path() + "/data"});
+  const InjectionFixture first(CHECKS_INJECTION_FIXTURE);
+  if (!first.loaded()) return "fixture not loaded";
+
+  installInjectionWatch();
+  if (!injectionWatchInstalled()) problems += " not installed;";
+  // Nothing before arming.
+  if (first.startAnonymousThread() == nullptr) problems += " early anonymous thread did not run;";
+  const std::string early = InjectionFixture::copyTo(directory.path() + "/libearly.so");
+  if (!first.open(early).loaded()) problems += " early library not loaded;";
+  if (!events.events().empty()) problems += " reported before arming:" + eventsText(events) + ";";
+
+  armInjectionWatch();
+  size_t before = events.events().size();
+  const void* anonymous = first.startAnonymousThread();
+  if (anonymous == nullptr) problems += " anonymous thread did not run;";
+  if (injections(events, before, "thread started at " + testing::addressText(anonymous)) != 1) {
+    problems += " anonymous thread not reported once:" + eventsText(events) + ";";
+  }
+  before = events.events().size();
+  if (!first.startLibraryThread()) problems += " library thread did not run;";
+  const std::string late = InjectionFixture::copyTo(directory.path() + "/liblate.so");
+  const InjectionFixture lateLibrary = first.open(late);
+  if (!lateLibrary.loaded()) problems += " late library not loaded;";
+  if (injections(events, before, "library " + late + " loaded from outside") != 1) {
+    problems += " late library not reported once:" + eventsText(events) + ";";
+  }
+  // The application's own libraries and a library already loaded are no injection.
+  before = events.events().size();
+  const std::string own = InjectionFixture::copyTo(directory.path() + "/app/lib/libown.so");
+  const std::string data = InjectionFixture::copyTo(directory.path() + "/data/files/libdata.so");
+  if (!first.open(own).loaded() || !first.open(data).loaded() || !first.open(late).loaded()) {
+    problems += " own libraries not loaded;";
+  }
+  if (events.events().size() != before) problems += " unexpected reports:" + eventsText(events) + ";";
+  // A library loaded later has the replacement too.
+  const void* fromLate = lateLibrary.startAnonymousThread();
+  if (fromLate == nullptr || injections(events, before, "thread started at " + testing::addressText(fromLate)) != 1) {
+    problems += " the late library's anonymous thread not reported:" + eventsText(events) + ";";
+  }
+  // Installing again changes nothing: one report per thread still.
+  installInjectionWatch();
+  before = events.events().size();
+  const void* again = first.startAnonymousThread();
+  if (events.events().size() != before + 1 ||
+      injections(events, before, "thread started at " + testing::addressText(again)) != 1) {
+    problems += " not one report after a second installation:" + eventsText(events) + ";";
+  }
+  return problems.empty() ? "ok" : problems;
+}
+
+TEST(InjectionWatchDeathTest, ReportsAnonymousThreadsAndForeignLibrariesOnceArmed) {
+  EXPECT_IN_CHILD(watchProblems());
+}
+
+TEST(InjectionWatch, TheSystemAndTheApplicationsDirectoriesAreNoInjection) {
+  // The runtime context may have been recorded by another test of this process: ask with paths
+  // outside whatever it holds.
+  EXPECT_FALSE(injectedLibraryPath("/usr/lib/x86_64-linux-gnu/libz.so.1"));
+  EXPECT_FALSE(injectedLibraryPath("/lib/aarch64-linux-gnu/libz.so.1"));
+  EXPECT_TRUE(injectedLibraryPath("/data/local/tmp/libagent.so"));
+  EXPECT_TRUE(injectedLibraryPath("/usr/lib/../../tmp/libagent.so"));
+  EXPECT_TRUE(injectedLibraryPath("libagent.so"));
+}
+
+// Under binary translation: no hook at all, so neither the watch nor the scan's loaded-library
+// part reports, while the other checks run.
+std::string translatedProblems() {
+  testing::DeviceUnderTest device;
+  if (!device.ready()) return "no device";
+  device.addFile("/system/framework/XposedBridge.jar");
+  RecordedEvents events;
+  std::string problems;
+  const InjectionFixture first(CHECKS_INJECTION_FIXTURE);
+  const std::string gadget = InjectionFixture::copyTo(device.root() + "/opt/libfrida-gadget.so");
+  if (!first.loaded() || !first.open(gadget).loaded()) return "fixture not loaded";
+
+  platform::pretendTranslatedForTesting();
+  startEnvironmentChecks();
+  if (!waitForFirstPass(std::chrono::seconds(30))) problems += " first pass did not end;";
+  if (injectionWatchInstalled()) problems += " watch installed;";
+  if (!hook::hooksDisabled()) problems += " hooks not disabled;";
+  if (hook::replaceImport("getpid", reinterpret_cast<void*>(&::getpid)) != hook::Status::Disabled) {
+    problems += " the layer still installs;";
+  }
+  if (!injectionArmed()) problems += " the scan did not run;";
+  const void* anonymous = first.startAnonymousThread();
+  const std::string late = InjectionFixture::copyTo(device.root() + "/opt/liblate.so");
+  if (anonymous == nullptr || !first.open(late).loaded()) problems += " fixture calls failed;";
+  // The marker file and the gadget's mapping are found; the gadget as a loaded library (the
+  // hook layer's list) and the watch's injections are not.
+  std::vector<std::string> found;
+  for (const auto& [type, code, message] : events.events()) {
+    if (type == 5) found.push_back(std::to_string(code) + " " + message);
+  }
+  const std::vector<std::string> expected = {"36 mapped file " + std::filesystem::canonical(gadget).string(),
+                                             "50 file /system/framework/XposedBridge.jar"};
+  std::sort(found.begin(), found.end());
+  if (found != expected) problems += " type 5 reports:" + eventsText(events) + ";";
+  return problems.empty() ? "ok" : problems;
+}
+
+TEST(InjectionWatchDeathTest, UnderTranslationNoHookIsInstalledAndTheOtherChecksRun) {
+  EXPECT_IN_CHILD(translatedProblems());
+}
+
+}  // namespace
+}  // namespace risk

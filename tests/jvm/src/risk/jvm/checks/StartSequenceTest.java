@@ -1,0 +1,36 @@
+package risk.jvm.checks;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertTrue;
+
+import java.util.Collections;
+import org.junit.Test;
+import risk.jvm.ChildJvm;
+import risk.jvm.RiskLog;
+import risk.jvm.Sdk;
+
+/**
+ * The start sequence in a JVM of its own: it ends its first pass once, logs the inline-hook kit
+ * as unavailable, leaves no check thread attached to the JVM, and the JVM ends promptly after
+ * its main returns although watch threads still run.
+ */
+public class StartSequenceTest {
+    @Test
+    public void theChecksLeaveTheJvmFreeToEnd() throws Exception {
+        ChildJvm.Result result = ChildJvm.run(Collections.emptyMap(), StartSequenceChild.class);
+        long ended = System.currentTimeMillis();
+        assertEquals(result.output, 0, result.exitCode);
+        assertFalse(result.output, result.hasJniWarning());
+        assertTrue(result.output, result.output.contains("created=true\n"));
+        assertTrue("no check thread stays attached: " + result.output, result.output.contains("attached=\n"));
+        long mainEnded = Long.parseLong(result.output.replaceAll("(?s).*mainEndsAt=(\\d+).*", "$1"));
+        // A hang check, not a speed goal: a JVM that waited for a check thread would run into the
+        // child's time limit instead.
+        assertTrue("the JVM ended " + (ended - mainEnded) + " ms after main", ended - mainEnded < 20000);
+
+        // The child shares this JVM's log; this JVM made no SDK.
+        assertEquals(1, RiskLog.count('D', Sdk.FIRST_CHECKS_DONE));
+        assertEquals(1, RiskLog.count('E', "hook: no inline hook kit, the checks built on it stay off"));
+    }
+}
