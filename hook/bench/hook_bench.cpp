@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+#include <link.h>
+
+#include "hook/elf_image.h"
 #include "hook/import_replacement.h"
 #include "hook/library_monitor.h"
 #include "hook/loaded_libraries.h"
@@ -127,7 +130,25 @@ void BM_CodeQueryOfAnonymousCode(benchmark::State& state) {
 }
 
 // In this order: the plain call and the unmonitored dlopen before anything is installed.
+// What a pass over the loaded libraries costs before it patches anything: each one's segments
+// and dynamic tables read and their readability asked.
+int readTables(dl_phdr_info* info, size_t, void* context) {
+  ElfImage image;
+  if (readSegments(*info, image) && readDynamicTables(image) == ImageStatus::Ok) ++*static_cast<int*>(context);
+  return 0;
+}
+
+void BM_ReadTablesOfEveryLoadedLibrary(benchmark::State& state) {
+  int read = 0;
+  for (auto _ : state) {
+    read = 0;
+    dl_iterate_phdr(&readTables, &read);
+  }
+  state.counters["libraries"] = read;
+}
+
 BENCHMARK(BM_PlainCall);
+BENCHMARK(BM_ReadTablesOfEveryLoadedLibrary);
 BENCHMARK(BM_PlainCallOfErrno);
 BENCHMARK(BM_DlopenOfALoadedLibrary);
 BENCHMARK(BM_LoadAndUnload);
