@@ -11,7 +11,7 @@
 #include "checks/hook_frameworks.h"
 #include "checks/injection_watch.h"
 #include "checks/library_scan.h"
-#include "checks/material_lines.h"
+#include "checks/material_findings.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hook/hooks_disabled.h"
@@ -26,37 +26,15 @@ namespace risk {
 namespace {
 
 constexpr size_t kMappingListBytes = 8 << 20;
-constexpr size_t kFindingTextBytes = 512;  // a text names the first things found, not hundreds
-
+// The scan's findings, reported as hooking-framework events.
 class Findings {
  public:
-  // Adds `item` to its code's text, once.
-  void add(uint32_t code, std::string_view item) {
-    for (MaterialFinding& finding : findings_) {
-      if (finding.code != code) continue;
-      if (!names(finding.text, item) && finding.text.size() + 2 + item.size() <= kFindingTextBytes) {
-        finding.text.append(", ").append(item);
-      }
-      return;
-    }
-    findings_.push_back({code, std::string(item.substr(0, kFindingTextBytes))});
-  }
+  void add(uint32_t code, std::string_view item) { addFinding(findings_, code, item); }
   void report() const {
     for (const MaterialFinding& finding : findings_) reportEvent(EVENT_HOOK, finding.code, finding.text.c_str());
   }
 
  private:
-  static bool names(const std::string& text, std::string_view item) {
-    for (size_t at = text.find(item); at != std::string::npos; at = text.find(item, at + 1)) {
-      const size_t end = at + item.size();
-      const bool starts = at == 0 || (at >= 2 && text.compare(at - 2, 2, ", ") == 0);
-      if (starts && (end == text.size() || text.compare(end, 2, ", ") == 0)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
   std::vector<MaterialFinding> findings_;
 };
 

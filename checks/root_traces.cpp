@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "checks/device_lines.h"
-#include "checks/material_lines.h"
+#include "checks/material_findings.h"
 #include "checks/root_checks.h"
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kMountListBytes = 1 << 20;
 constexpr size_t kMappingListBytes = 8 << 20;
-constexpr size_t kTraceTextBytes = 512;  // an event text names the first traces, not hundreds
 
 // A rule "KEY=TEXT" (the text itself) or "KEY~TEXT" (containing it).
 struct Rule {
@@ -61,30 +60,6 @@ std::string_view mappingPathOf(std::string_view line) {
   return fieldOf(line, 5, &start).empty() ? std::string_view() : line.substr(start);
 }
 
-// True when `item` is one of the ", "-separated names of `text`.
-bool named(const std::string& text, std::string_view item) {
-  for (size_t at = text.find(item); at != std::string::npos; at = text.find(item, at + 1)) {
-    const size_t end = at + item.size();
-    const bool starts = at == 0 || (at >= 2 && text.compare(at - 2, 2, ", ") == 0);
-    if (starts && (end == text.size() || text.compare(end, 2, ", ") == 0)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Traces grouped by code, each named once, the text bounded (it always names the first).
-void addTrace(std::vector<RootTrace>& traces, uint32_t code, std::string_view item) {
-  for (RootTrace& trace : traces) {
-    if (trace.code != code) continue;
-    if (!named(trace.text, item) && trace.text.size() + 2 + item.size() <= kTraceTextBytes) {
-      trace.text.append(", ").append(item);
-    }
-    return;
-  }
-  traces.push_back({code, std::string(item.substr(0, kTraceTextBytes))});
-}
-
 bool addPropertyTraces(std::vector<RootTrace>& traces) {
   bool adbRootOn = false;
   MaterialLines lines(rootMaterial().properties);
@@ -95,7 +70,7 @@ bool addPropertyTraces(std::vector<RootTrace>& traces) {
     const Rule rule(entry);
     name.assign(rule.key);
     if (!platform::readPropertyValue(name, value) || !rule.matches(value)) continue;
-    addTrace(traces, code, name.append("=").append(value));
+    addFinding(traces, code, name.append("=").append(value));
     adbRootOn = adbRootOn || rule.key == kAdbRootProperty;
   }
   return adbRootOn;
@@ -108,14 +83,14 @@ void addPresenceTraces(std::vector<RootTrace>& traces) {
   std::string item;
   for (MaterialLines paths(rootMaterial().paths); paths.next(code, entry);) {
     struct stat status {};
-    if (sys::lstat(item.assign(entry).c_str(), &status) == 0) addTrace(traces, code, item);
+    if (sys::lstat(item.assign(entry).c_str(), &status) == 0) addFinding(traces, code, item);
   }
   if (!privacyGranted(privacy::kPackageQuery)) return;
   HostAttachment attachment;  // one attachment for every query
   if (!attachment) return;
   for (MaterialLines packages(rootMaterial().packages); packages.next(code, entry);) {
     if (hostBridge().packageInstalled(item.assign(entry)) == HostAnswer::Yes) {
-      addTrace(traces, code, item.insert(0, "package "));
+      addFinding(traces, code, item.insert(0, "package "));
     }
   }
 }
@@ -126,12 +101,12 @@ void addListTraces(std::vector<RootTrace>& traces) {
   DeviceLineReader mounts("/proc/self/mounts", kMountListBytes);
   for (std::string line; mounts.next(line);) {
     if (const uint32_t code = rootMountCode(line)) {
-      addTrace(traces, code, item.assign("mount ").append(fieldOf(line, 0)).append(" on ").append(fieldOf(line, 1)));
+      addFinding(traces, code, item.assign("mount ").append(fieldOf(line, 0)).append(" on ").append(fieldOf(line, 1)));
     }
   }
   DeviceLineReader mappings("/proc/self/maps", kMappingListBytes);
   for (std::string line; mappings.next(line);) {
-    if (const uint32_t code = rootMappingCode(line)) addTrace(traces, code, item.assign("mapping ").append(mappingPathOf(line)));
+    if (const uint32_t code = rootMappingCode(line)) addFinding(traces, code, item.assign("mapping ").append(mappingPathOf(line)));
   }
 }
 
