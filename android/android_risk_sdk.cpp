@@ -38,6 +38,10 @@ void AndroidRiskSdk::saveValues(const std::vector<std::pair<std::string, std::st
   store_.putEntries(values);
 }
 
+std::vector<std::string> AndroidRiskSdk::loadValues(const std::vector<std::string>& names) {
+  return store_.getEntries(names);
+}
+
 std::unique_ptr<PostReply> AndroidRiskSdk::postRequest(const std::string& url, const ByteString& body) {
   return hostBridge().post(url, body);
 }

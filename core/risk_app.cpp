@@ -33,6 +33,13 @@ void RiskApp::setAppValues(const std::vector<std::pair<std::string, std::string>
   sdk_->saveValues(named);
 }
 
+std::vector<std::string> RiskApp::getAppValues(const std::vector<std::string>& names) {
+  std::vector<std::string> named;
+  named.reserve(names.size());
+  for (const std::string& name : names) named.push_back(appKey_ + ":" + name);
+  return sdk_->loadValues(named);
+}
+
 void RiskApp::setOptions(StringMap options) {
   std::lock_guard<std::mutex> lock(optionsMutex_);
   options_.swap(options);

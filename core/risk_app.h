@@ -35,8 +35,9 @@ class RiskApp {
   // Stored values of this app: the SDK's, under the app key and ":".
   virtual std::string getAppValue(const std::string& name);
   virtual void setAppValue(const std::string& name, const std::string& value);
-  // Several values as one change of the store, in the order given.
+  // Several values as one change of the store, in the order given, and read back as one.
   virtual void setAppValues(const std::vector<std::pair<std::string, std::string>>& values);
+  virtual std::vector<std::string> getAppValues(const std::vector<std::string>& names);
 
   const std::string& appKey() const { return appKey_; }
   RiskSdk& sdk() const { return *sdk_; }

@@ -65,6 +65,13 @@ void RiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>&
   for (const auto& [name, value] : values) saveValue(name, value);
 }
 
+std::vector<std::string> RiskSdk::loadValues(const std::vector<std::string>& names) {
+  std::vector<std::string> values;
+  values.reserve(names.size());
+  for (const std::string& name : names) values.push_back(loadValue(name));
+  return values;
+}
+
 std::unique_ptr<PostReply> RiskSdk::postRequest(const std::string&, const ByteString&) { return nullptr; }
 
 RiskApp* RiskSdk::findApp(const std::string& appKey) {

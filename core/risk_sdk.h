@@ -42,6 +42,9 @@ class RiskSdk : public EventListener {
   virtual void saveValue(const std::string& name, const std::string& value);
   // Several values as one change, in the order given; the base saves them one by one.
   virtual void saveValues(const std::vector<std::pair<std::string, std::string>>& values);
+  // Values saved together, read as one: a combination one change wrote. The base reads them
+  // one by one.
+  virtual std::vector<std::string> loadValues(const std::vector<std::string>& names);
   // One HTTP exchange through the host; null without a reply.
   virtual std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body);
 

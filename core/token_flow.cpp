@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "common/wall_clock.h"
 #include "container/container.h"
@@ -27,8 +28,11 @@ std::atomic<int32_t> failureCode{0};
 TokenRecord storedRecord(RiskApp& app) {
   TokenRecord stored;
   stored.kind = TokenKind::Stored;
-  stored.token = app.getAppValue(kStoredTokenName);
-  int64_t receivedAt = std::atoll(app.getAppValue(kStoredTokenTimeName).c_str());
+  // Read as the pair they were written as: never the token of one write with another's time.
+  static const std::vector<std::string> kPairNames = {kStoredTokenName, kStoredTokenTimeName};
+  std::vector<std::string> pair = app.getAppValues(kPairNames);
+  stored.token = std::move(pair[0]);
+  int64_t receivedAt = std::atoll(pair[1].c_str());
   // A time so late that its expiry would overflow comes from a damaged store: expired.
   constexpr int64_t kLatestReceipt = std::numeric_limits<int64_t>::max() - kTokenLifetimeMs;
   if (receivedAt == 0 || receivedAt > kLatestReceipt) return stored;

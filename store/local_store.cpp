@@ -57,6 +57,36 @@ std::string voteOnCandidates(const std::vector<std::string>& candidates) {
   return winner;
 }
 
+namespace {
+
+// One text per combination of values, empty for all-empty values; for one value the value itself,
+// so that a vote over one name is the plain vote.
+std::string combinationKey(const std::vector<std::string>& values) {
+  if (values.size() == 1) return values[0];
+  std::string key;
+  bool empty = true;
+  for (const std::string& value : values) {
+    empty = empty && value.empty();
+    key.append(std::to_string(value.size())).append(1, ':').append(value);
+  }
+  return empty ? std::string() : key;
+}
+
+}  // namespace
+
+std::vector<std::string> voteOnCopies(const std::vector<std::vector<std::string>>& copies, size_t width) {
+  std::map<std::string, const std::vector<std::string>*> combinations;
+  std::vector<std::string> keys;
+  keys.reserve(copies.size());
+  for (const auto& copy : copies) {
+    keys.push_back(combinationKey(copy));
+    combinations.emplace(keys.back(), &copy);
+  }
+  const std::string winner = voteOnCandidates(keys);
+  if (winner.empty()) return std::vector<std::string>(width);
+  return *combinations.at(winner);
+}
+
 LocalStore::LocalStore()
     : files_{{kStoreFileInBaseDirectory, "cache/.cache_tmpXX.db", store_keys::kCacheFile,
               kStoreCipherXxtea},
@@ -76,12 +106,27 @@ void LocalStore::putEntry(const char* name, const std::string& value) {
 }
 
 std::string LocalStore::getEntry(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string& key = cacheKeyLocked(name);
+    if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
+  }
+  return getEntries({name})[0];
+}
+
+std::vector<std::string> LocalStore::getEntries(const std::vector<std::string>& names) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string& key = cacheKeyLocked(name);
-  if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
-  std::string result = voteOnCandidates(candidatesLocked(packageName_, name));
-  cache_[key] = result;
-  return result;
+  std::vector<std::string> values;
+  values.reserve(names.size());
+  for (const std::string& name : names) {
+    const auto hit = cache_.find(cacheKeyLocked(name));
+    if (hit == cache_.end()) break;
+    values.push_back(hit->second);
+  }
+  if (values.size() == names.size()) return values;
+  values = voteOnCopies(copiesLocked(packageName_, names), names.size());
+  for (size_t i = 0; i < names.size(); ++i) cache_[cacheKeyLocked(names[i])] = values[i];
+  return values;
 }
 
 void LocalStore::putEntry(const std::string& name, const std::string& value) {
@@ -109,21 +154,25 @@ const std::string& LocalStore::cacheKeyLocked(const std::string& name) {
   return key_;
 }
 
-std::vector<std::string> LocalStore::candidatesLocked(const std::string& packageName,
-                                                      const std::string& name) {
-  std::vector<std::string> candidates;
+std::vector<std::vector<std::string>> LocalStore::copiesLocked(const std::string& packageName,
+                                                               const std::vector<std::string>& names) {
+  std::vector<std::vector<std::string>> copies;
   for (const auto& file : files_) {
     if (file.kind != kStoreFileInBaseDirectory) continue;
     const std::string directory = baseDirectory();
     if (directory.empty()) continue;
-    candidates.push_back(entryOf(loadStoreDocument(directory, file), packageName, name));
+    const json::Value document = loadStoreDocument(directory, file);
+    std::vector<std::string>& copy = copies.emplace_back();
+    for (const std::string& name : names) copy.push_back(entryOf(document, packageName, name));
   }
   HostBridge& host = hostBridge();
   for (const HostStore store : kReadOrder) {
-    const std::string text = host.storeRead(store, encodeHostEntryName(store, packageName, name));
-    candidates.push_back(decodeHostValue(store, text));
+    std::vector<std::string>& copy = copies.emplace_back();
+    for (const std::string& name : names) {
+      copy.push_back(decodeHostValue(store, host.storeRead(store, encodeHostEntryName(store, packageName, name))));
+    }
   }
-  return candidates;
+  return copies;
 }
 
 void LocalStore::writeFilesLocked(const std::string& packageName, const Entries& entries) {

@@ -21,6 +21,10 @@ class LocalStore {
   // The value of the name, "" when stored nowhere. A null name gives "".
   std::string getEntry(const char* name);
   std::string getEntry(const std::string& name);
+  // Values written together (a token and its time), voted on as one: the answer is a
+  // combination that one copy holds, never the newer half of one write with the older half of
+  // another, which independent votes can give when several writes were cut short.
+  std::vector<std::string> getEntries(const std::vector<std::string>& names);
   // Writes the value to every copy; the empty value removes the name. A null name does nothing.
   void putEntry(const char* name, const std::string& value);
   void putEntry(const std::string& name, const std::string& value);
@@ -33,8 +37,9 @@ class LocalStore {
 
  private:
   const std::string& cacheKeyLocked(const std::string& name);
-  std::vector<std::string> candidatesLocked(const std::string& packageName,
-                                            const std::string& name);
+  // Each copy's values of the names: the files', then host stores A, B and C.
+  std::vector<std::vector<std::string>> copiesLocked(const std::string& packageName,
+                                                     const std::vector<std::string>& names);
   using Entries = std::vector<std::pair<std::string, std::string>>;
   void writeFilesLocked(const std::string& packageName, const Entries& entries);
   void writeHostStoresLocked(const std::string& packageName, const Entries& entries);
@@ -50,5 +55,9 @@ class LocalStore {
 // The value held by the most candidates, the empty ones left out; ties go to the one that
 // sorts first byte-wise. "" when every candidate is empty.
 std::string voteOnCandidates(const std::vector<std::string>& candidates);
+
+// The same over copies of several values: the combination most copies hold, a copy whose
+// values are all empty left out; `width` values, all empty when every copy is.
+std::vector<std::string> voteOnCopies(const std::vector<std::vector<std::string>>& copies, size_t width);
 
 }  // namespace risk

@@ -152,6 +152,11 @@ class FakeApp : public RiskApp {
   void setAppValues(const std::vector<std::pair<std::string, std::string>>& values) override {
     for (const auto& [name, value] : values) setAppValue(name, value);
   }
+  std::vector<std::string> getAppValues(const std::vector<std::string>& names) override {
+    std::vector<std::string> values;
+    for (const std::string& name : names) values.push_back(getAppValue(name));
+    return values;
+  }
 
  private:
   std::mutex mutex_;

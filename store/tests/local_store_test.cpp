@@ -328,6 +328,36 @@ TEST_F(LocalStoreTest, SeveralEntriesReplaceEachFileOnceAndReachEachHostStoreInO
   installHostBridge(&host_);
 }
 
+// Copies left by writes cut short at different points: the files hold whole pairs of two
+// rounds, host store C the newer pair, A the older token without a time yet. Voted on alone the
+// tokens tie (the older wins, it sorts first) while the newer time has more copies: the older
+// token would pass for fresh. Voted on as a pair, the answer is a pair that copies hold.
+TEST_F(LocalStoreTest, APairIsReadAsOneCombinationThatCopiesHold) {
+  saveDocument(0, json::Value{{kPackage, {{"token", "b-new"}, {"time", "2000"}}}});
+  saveDocument(1, json::Value{{kPackage, {{"token", "a-old"}, {"time", "1000"}}}});
+  putHostEntry(HostStore::C, "token", "b-new");
+  putHostEntry(HostStore::C, "time", "2000");
+  putHostEntry(HostStore::A, "token", "a-old");
+  EXPECT_EQ(LocalStore().getEntry("token"), "a-old");
+  EXPECT_EQ(LocalStore().getEntry("time"), "2000");
+  EXPECT_EQ(LocalStore().getEntries({"token", "time"}), (std::vector<std::string>{"b-new", "2000"}));
+
+  // Read as a pair, the values are cached as one: later single reads agree with it.
+  LocalStore store;
+  store.getEntries({"token", "time"});
+  host_.clearAll();
+  EXPECT_EQ(store.getEntry("token"), "b-new");
+  EXPECT_EQ(store.getEntry("time"), "2000");
+}
+
+TEST(VoteTest, CopiesVoteOnWholeCombinations) {
+  EXPECT_EQ(voteOnCopies({{"a", "1"}, {"b", "2"}, {"b", "2"}, {"a", ""}}, 2), (std::vector<std::string>{"b", "2"}));
+  EXPECT_EQ(voteOnCopies({{"", ""}, {"", ""}, {"x", ""}}, 2), (std::vector<std::string>{"x", ""}));
+  EXPECT_EQ(voteOnCopies({{"", ""}}, 2), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(voteOnCopies({{"1:", "a"}, {"1", ":a"}, {"1", ":a"}}, 2), (std::vector<std::string>{"1", ":a"}))
+      << "the values' bounds are kept apart";
+}
+
 TEST(VoteTest, EmptyCandidatesDoNotCount) {
   EXPECT_EQ(voteOnCandidates({"", "", "", "b", "a"}), "a");
   EXPECT_EQ(voteOnCandidates({"", "", "z"}), "z");

@@ -53,8 +53,8 @@ bool dump(risk::LocalStore& store, risk::testing::FakeHost& host, const std::str
   for (int i = 0; i < names; ++i) {
     const std::string name = risk::testing::durabilityName(i);
     const std::string timeName = risk::testing::durabilityTimeName(i);
-    std::string lines = "vote " + name + " " + shown(store.getEntry(name)) + " " +
-                        shown(store.getEntry(timeName)) + "\n";
+    const std::vector<std::string> pair = store.getEntries({name, timeName});
+    std::string lines = "vote " + name + " " + shown(pair[0]) + " " + shown(pair[1]) + "\n";
     for (int file = 0; file < 2; ++file) {
       lines += "file" + std::to_string(file) + " " + name + " " +
                shown(fileEntry(documents[file], name)) + " " +
