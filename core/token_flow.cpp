@@ -29,7 +29,8 @@ TokenRecord storedRecord(RiskApp& app) {
   TokenRecord stored;
   stored.kind = TokenKind::Stored;
   // Read as the pair they were written as: never the token of one write with another's time.
-  static const std::vector<std::string> kPairNames = {kStoredTokenName, kStoredTokenTimeName};
+  // Never destroyed: callers on other threads may still read it while the process exits.
+  static const auto& kPairNames = *new std::vector<std::string>{kStoredTokenName, kStoredTokenTimeName};
   std::vector<std::string> pair = app.getAppValues(kPairNames);
   stored.token = std::move(pair[0]);
   int64_t receivedAt = std::atoll(pair[1].c_str());
