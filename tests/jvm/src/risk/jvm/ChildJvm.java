@@ -54,6 +54,7 @@ public final class ChildJvm {
     public static final class Launch {
         private final List<String> command = new ArrayList<>();
         private final Map<String, String> environment = new LinkedHashMap<>();
+        private final List<String> jvmOptions = new ArrayList<>();
         private String extraClassPath = "";
 
         public Launch under(String... prefix) {
@@ -63,6 +64,12 @@ public final class ChildJvm {
 
         public Launch environment(String name, String value) {
             environment.put(name, value);
+            return this;
+        }
+
+        /** Options of the child's JVM ("-Xmx96m", ...). */
+        public Launch jvmOptions(String... options) {
+            jvmOptions.addAll(Arrays.asList(options));
             return this;
         }
 
@@ -94,6 +101,28 @@ public final class ChildJvm {
 
     /** A main class by name (one of the classes `launch` adds to the class path, say). */
     public static Result run(Launch launch, String mainClass, String... args) throws IOException, InterruptedException {
+        // The output goes to a file, so that a child that hangs still meets the time limit.
+        String work = System.getProperty("risk.work.dir");
+        Path outputFile = work != null ? Files.createTempFile(Paths.get(work), "child-jvm", ".txt")
+                : Files.createTempFile("child-jvm", ".txt");
+        try {
+            Process process = start(launch, outputFile, mainClass, args);
+            if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
+                process.destroyForcibly().waitFor();
+                throw new IllegalStateException("child JVM did not end: " + mainClass);
+            }
+            return new Result(process.exitValue(), new String(Files.readAllBytes(outputFile), StandardCharsets.UTF_8));
+        } finally {
+            Files.deleteIfExists(outputFile);
+        }
+    }
+
+    /** The same child, handed back running, its output going to `output`: for tests that kill it. */
+    public static Process start(Launch launch, Path output, Class<?> mainClass, String... args) throws IOException {
+        return start(launch, output, mainClass.getName(), args);
+    }
+
+    private static Process start(Launch launch, Path output, String mainClass, String... args) throws IOException {
         List<String> command = new ArrayList<>(launch.command);
         Map<String, String> environment = new LinkedHashMap<>(System.getenv());
         environment.putAll(launch.environment);
@@ -106,6 +135,7 @@ public final class ChildJvm {
         }
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
+        command.addAll(launch.jvmOptions);
         for (String name : System.getProperties().stringPropertyNames()) {
             if (name.startsWith("risk.")) {
                 command.add("-D" + name + "=" + System.getProperty(name));
@@ -117,24 +147,11 @@ public final class ChildJvm {
                 : classPath + java.io.File.pathSeparator + launch.extraClassPath);
         command.add(mainClass);
         command.addAll(Arrays.asList(args));
-        // The output goes to a file, so that a child that hangs still meets the time limit.
-        String work = System.getProperty("risk.work.dir");
-        Path outputFile = work != null ? Files.createTempFile(Paths.get(work), "child-jvm", ".txt")
-                : Files.createTempFile("child-jvm", ".txt");
-        try {
-            ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true)
-                    .redirectOutput(outputFile.toFile());
-            builder.environment().clear();
-            builder.environment().putAll(environment);
-            Process process = builder.start();
-            process.getOutputStream().close();
-            if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
-                process.destroyForcibly().waitFor();
-                throw new IllegalStateException("child JVM did not end: " + command);
-            }
-            return new Result(process.exitValue(), new String(Files.readAllBytes(outputFile), StandardCharsets.UTF_8));
-        } finally {
-            Files.deleteIfExists(outputFile);
-        }
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(output.toFile());
+        builder.environment().clear();
+        builder.environment().putAll(environment);
+        Process process = builder.start();
+        process.getOutputStream().close();
+        return process;
     }
 }

@@ -8,7 +8,6 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.util.Arrays;
 import java.util.concurrent.TimeUnit;
 import org.junit.Test;
 import risk.jvm.ChildJvm;
@@ -38,7 +37,7 @@ public class EventFloodTest {
     @Test
     public void floodStaysBoundedAndDeliveryGoesOn() throws Exception {
         Path outputFile = Files.createTempFile(Paths.get(System.getProperty("risk.work.dir")), "flood", ".txt");
-        Process child = JvmProcess.start(Arrays.asList("-Xms96m", "-Xmx96m", "-XX:+AlwaysPreTouch"),
+        Process child = ChildJvm.start(new ChildJvm.Launch().jvmOptions("-Xms96m", "-Xmx96m", "-XX:+AlwaysPreTouch"),
                 outputFile, EventFloodChild.class, String.valueOf(FLOOD_MS));
         if (!child.waitFor(ChildJvm.TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
             child.destroyForcibly().waitFor();

@@ -10,7 +10,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
-import java.util.Collections;
 import java.util.List;
 import java.util.Random;
 import java.util.concurrent.TimeUnit;
@@ -86,7 +85,7 @@ public class TokenKillTest {
         try (TokenServer server = TokenServer.start()) {
             while (kills < MAX_KILLS && (kills < MIN_KILLS || System.currentTimeMillis() - start < TIME_BUDGET_MS)) {
                 Path output = Files.createTempFile(Paths.get(System.getProperty("risk.work.dir")), "refresher", ".txt");
-                Process refresher = JvmProcess.start(Collections.emptyList(), output, TokenRefreshChild.class,
+                Process refresher = ChildJvm.start(new ChildJvm.Launch(), output, TokenRefreshChild.class,
                         server.baseUrl(), APP);
                 try {
                     // Under way once it has refreshed; then killed at a random moment of a refresh.
