@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARCH="$(dpkg --print-architecture)"
 export JAVA_HOME="${JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-${ARCH}}"
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 RESULTS_FILE="${RESULTS_FILE:-${ROOT}/build/.test-results}"
 
 log() { printf '==> %s\n' "$*" >&2; }
