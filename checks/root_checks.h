@@ -27,8 +27,8 @@ constexpr const char kAdbRootProperty[] = "service.adb.root";
 // The code a property's value reports, 0 for none.
 uint32_t rootPropertyCode(std::string_view name, std::string_view value);
 // The code a line of /proc/self/mounts or /proc/self/maps reports, 0 for none.
-uint32_t rootMountCode(const std::string& mountLine);
-uint32_t rootMappingCode(const std::string& mappingLine);
+uint32_t rootMountCode(std::string_view mountLine);
+uint32_t rootMappingCode(std::string_view mappingLine);
 
 // What one code's traces add up to: the code and the text naming the traces found for it.
 using RootTrace = MaterialFinding;
@@ -39,7 +39,8 @@ struct RootFindings {
 };
 
 // The traces of the device and process as they stand: properties, paths, /proc/self/mounts and
-// /proc/self/maps, and the package manager when the host allows package queries.
+// the mapping list (the first pass's, firstPassMappings()), and the package manager when the host
+// allows package queries.
 RootFindings findRootTraces();
 
 // Step 2a: waits for kAdbRootProperty to turn on, reports it once and returns. Runs on a thread
