@@ -186,6 +186,7 @@ public final class RiskServer implements AutoCloseable {
   private static void usage(PrintStream out) {
     out.println("usage: risk-server [--port N]");
     out.println("       risk-server --decode-local TOKEN [--app-key KEY]");
+    out.println("       risk-server --decode-request BODY_FILE --query QUERY [--app-key KEY]");
     out.println("       risk-server --open-snapshot BASE64 --app-key KEY [--text TEXT]");
     out.println("       risk-server --send-situation URL --app-key KEY [--alg gm] [--package NAME] [--sdk-version V]"
         + "   (the document on standard input)");
@@ -194,7 +195,7 @@ public final class RiskServer implements AutoCloseable {
   public static void main(String[] args) throws Exception {
     Map<String, String> options = new HashMap<>();
     for (int i = 0; i < args.length; i++) {
-      boolean known = args[i].matches("--(port|decode-local|app-key|open-snapshot|text|send-situation|alg|package|sdk-version)");
+      boolean known = args[i].matches("--(port|decode-local|decode-request|query|app-key|open-snapshot|text|send-situation|alg|package|sdk-version)");
       if (!known || i + 1 >= args.length) {
         usage(System.err);
         System.exit(2);
@@ -205,6 +206,13 @@ public final class RiskServer implements AutoCloseable {
     if (options.containsKey("decode-local")) {
       Map<String, Object> decoded = LocalTokenDecoder.decode(options.get("decode-local"), appKey);
       System.out.println(Json.write(decoded));
+      System.exit(decoded.containsKey("error") ? 1 : 0);
+    }
+    if (options.containsKey("decode-request")) {
+      Map<String, Object> decoded = RequestDecoder.decode(
+          java.nio.file.Files.readAllBytes(java.nio.file.Paths.get(options.get("decode-request"))),
+          options.getOrDefault("query", ""), appKey);
+      System.out.println(Json.writeIndented(decoded));
       System.exit(decoded.containsKey("error") ? 1 : 0);
     }
     if (options.containsKey("open-snapshot") || options.containsKey("send-situation")) {
