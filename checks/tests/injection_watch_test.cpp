@@ -98,6 +98,19 @@ std::string watchProblems() {
   if (fromLate == nullptr || injections(events, before, "thread started at " + testing::addressText(fromLate)) != 1) {
     problems += " the late library's anonymous thread not reported:" + eventsText(events) + ";";
   }
+  // Code mapped from a file without the loader: reported naming the file, unless the file is
+  // installed code (here the application's own data directory).
+  before = events.events().size();
+  const std::string foreignFile = directory.path() + "/code.bin";
+  const void* fromFile = first.startFileThread(foreignFile);
+  if (fromFile == nullptr || events.events().size() != before + 1 ||
+      injections(events, before, "thread started at " + testing::addressText(fromFile) +
+                                     ", outside every library's code, in " + foreignFile + " ") != 1) {
+    problems += " the thread from a foreign file not reported naming it:" + eventsText(events) + ";";
+  }
+  before = events.events().size();
+  if (first.startFileThread(directory.path() + "/data/files/code.bin") == nullptr) problems += " own file thread did not run;";
+  if (events.events().size() != before) problems += " the application's own file reported:" + eventsText(events) + ";";
   // Installing again changes nothing: one report per region still.
   installInjectionWatch();
   before = events.events().size();
