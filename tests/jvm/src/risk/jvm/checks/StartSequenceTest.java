@@ -12,8 +12,9 @@ import risk.jvm.Sdk;
 
 /**
  * The start sequence in a JVM of its own: it ends its first pass once, logs the inline-hook kit
- * as unavailable, leaves no check thread attached to the JVM, and the JVM ends promptly after
- * its main returns although watch threads still run.
+ * as unavailable, leaves one check thread attached to the JVM, the debugger watch's, as a daemon
+ * (it asks for a Java debugger every round), and the JVM ends promptly after its main returns
+ * although watch threads still run.
  */
 public class StartSequenceTest {
     @Test
@@ -23,7 +24,8 @@ public class StartSequenceTest {
         assertEquals(result.output, 0, result.exitCode);
         assertFalse(result.output, result.hasJniWarning());
         assertTrue(result.output, result.output.contains("created=true\n"));
-        assertTrue("no check thread stays attached: " + result.output, result.output.contains("attached=\n"));
+        assertTrue("only the debugger watch stays attached, as a daemon: " + result.output,
+                result.output.matches("(?s).*\nattached=[^,:\n]+:daemon\n.*"));
         long mainEnded = Long.parseLong(result.output.replaceAll("(?s).*mainEndsAt=(\\d+).*", "$1"));
         // A hang check, not a speed goal: a JVM that waited for a check thread would run into the
         // child's time limit instead.
