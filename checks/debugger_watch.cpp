@@ -72,6 +72,11 @@ void DebuggerWatch::checkAtStart() {
   if (probe.verdict == TracingVerdict::Abnormal) {
     reportEventf(EVENT_DEBUG, kCodeTracingAbnormal, "process tracing behaves abnormally: %s", probe.finding);
   }
+  if (probe.verdict == TracingVerdict::Unavailable) {
+    recordCoverage(kTracingProbeCoverage, Coverage::Refused, 0, "process tracing refused here");
+  } else {
+    recordCoverage(kTracingProbeCoverage, Coverage::Ran);
+  }
   int32_t flags = 0;
   if (hostBridge().applicationFlags(flags) && (flags & kFlagDebuggable) != 0 && firstTime(kDebuggableFlag)) {
     reportEventf(EVENT_DEBUG, kCodeDebuggable, "the application is debuggable (flags 0x%x)", static_cast<unsigned>(flags));
@@ -96,7 +101,13 @@ void DebuggerWatch::scanServerProcesses() {
 
 void DebuggerWatch::checkJavaDebugger() {
   if ((reported_ & kJavaDebugger) != 0) return;
-  if (hostBridge().javaDebuggerConnected() == HostAnswer::Yes && firstTime(kJavaDebugger)) {
+  const HostAnswer answer = hostBridge().javaDebuggerConnected();
+  if (!javaDebuggerAsked_) {
+    javaDebuggerAsked_ = true;
+    recordCoverage(kJavaDebuggerCoverage, answer == HostAnswer::Unknown ? Coverage::Unsupported : Coverage::Ran, 0,
+                   answer == HostAnswer::Unknown ? "the host gives no answer" : "");
+  }
+  if (answer == HostAnswer::Yes && firstTime(kJavaDebugger)) {
     reportEvent(EVENT_DEBUG, kCodeDebuggable, "a Java debugger is connected");
   }
 }

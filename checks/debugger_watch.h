@@ -27,6 +27,8 @@ constexpr unsigned kRoundsPerPortScan = 5;
 constexpr int kToolAnswerLimitMs = 500;
 // Names in the coverage record.
 constexpr char kToolPortsCoverage[] = "debugger.tool_ports";
+constexpr char kTracingProbeCoverage[] = "debugger.tracing_probe";
+constexpr char kJavaDebuggerCoverage[] = "debugger.java_debugger";
 
 // ApplicationInfo.FLAG_DEBUGGABLE.
 constexpr int32_t kFlagDebuggable = 2;
@@ -63,6 +65,7 @@ class DebuggerWatch {
   platform::PortSource portSource_ = platform::PortSource::Diag;
   int refusals_[3] = {0, 0, 0};  // per source, the errno of its refusal
   bool sourceNoted_ = false;
+  bool javaDebuggerAsked_ = false;
   uint32_t silentTools_ = 0;  // a listener on the tool's port did not answer as the tool
 };
 

@@ -92,5 +92,3 @@ BENCHMARK(BM_WatchesOverAMinute)->Iterations(1)->Repetitions(1)->UseManualTime()
 
 }  // namespace
 }  // namespace risk
-
-BENCHMARK_MAIN();
