@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "checks/check_coverage.h"
 #include "checks/mapping_list.h"
 #include "platform/log.h"
 
@@ -38,6 +39,7 @@ void closePart() {
     if (--pass.open != 0 || pass.done) return;
     pass.done = true;
     LOGD("environment checks: first pass done");
+    LOGD("%s", coverageGapsText().c_str());
     pass.ended.notify_all();
   }
   closeFirstPassMappings();

@@ -16,7 +16,8 @@ void beginFirstPass();
 void endStartSequence();
 
 // True once the start sequence and every one-pass thread it started have ended; that moment is
-// logged as "environment checks: first pass done".
+// logged as "environment checks: first pass done", followed by the checks that did not run
+// (check_coverage.h).
 bool firstPassDone();
 bool waitForFirstPass(std::chrono::milliseconds timeout);
 
