@@ -33,7 +33,7 @@ RiskEvent& EventList::takeSlot() {
   RiskEvent& record = ring_[next_];
   next_ = (next_ + 1) % kCapacity;
   record.delivered = false;
-  record.serial = ++additions_;
+  record.serial = additions_.fetch_add(1, std::memory_order_release) + 1;
   return record;
 }
 

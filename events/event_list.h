@@ -7,6 +7,7 @@
 // the order of the list's changes, and one thread at a time delivers the queue; a record is
 // marked delivered after the host call, and the other pending offers of a delivered event are
 // dropped, so that it still goes out once.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,6 +44,9 @@ class EventList {
   std::string historyJson();
   // The decimal count of held events; the token flow compares it between requests.
   virtual std::string stateText();
+  // New events added so far; never wraps, so it changes with every one, also once the ring is
+  // full and the count no longer does. The token flow compares it beside `stateText`.
+  uint64_t additions() const { return additions_.load(std::memory_order_acquire); }
 
   // Facts derived from the events, for the collectors and the situation reports. This list
   // derives none: it answers empty.
@@ -98,8 +102,8 @@ class EventList {
   uint32_t count_ = 0;
   uint32_t next_ = 0;
   bool delivering_ = false;
-  // New records so far; each record keeps its number as its serial. Written under the lock.
-  uint64_t additions_ = 0;
+  // Each record keeps its number as its serial. Written under the lock, read without it.
+  std::atomic<uint64_t> additions_{0};
 
   // The delivery queue; taken inside the list lock, never the other way round.
   std::mutex deliveryMutex_;
