@@ -45,9 +45,14 @@ bool usableAt(const TokenRecord& record, int64_t nowMs) {
   return record.kind != TokenKind::Local && !record.token.empty() && nowMs < record.expiresAt;
 }
 
-std::string eventState(RiskApp& app) {
+// The count first: an event added between the two reads makes the next call ask again.
+EventState eventState(RiskApp& app) {
   EventList* events = app.sdk().events();
-  return events != nullptr ? events->stateText() : std::string();
+  if (events == nullptr) return {};
+  EventState state;
+  state.additions = events->additions();
+  state.text = events->stateText();
+  return state;
 }
 
 RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
@@ -66,14 +71,14 @@ RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
 }
 
 // True when the caller should ask the server; logs why a usable token is passed over.
-bool refreshWanted(RiskApp& app, const StringMap& parameters, const std::string& state) {
+bool refreshWanted(RiskApp& app, const StringMap& parameters, const EventState& state) {
   if (clearTokenRequested(parameters)) {
     LOGW("PRIVATE_CLEAR_TOKEN set to force refresh token from server");
     return true;
   }
-  std::string previous;
+  EventState previous;
   if (!app.tokenState().eventStateDiffers(state, previous)) return false;
-  LOGW("pre:%s after:%s", previous.c_str(), state.c_str());
+  LOGW("pre:%s after:%s", previous.text.c_str(), state.text.c_str());
   return true;
 }
 
@@ -221,7 +226,7 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   TokenState& tokens = app.tokenState();
   TokenRecord memory = tokens.current();
   TokenRecord stored = storedRecord(app);
-  std::string state = eventState(app);
+  EventState state = eventState(app);
   bool payloadMissing = !tokens.hasPayload();
 
   bool memoryNewer = memory.expiresAt > stored.expiresAt;

@@ -341,6 +341,25 @@ TEST(TokenEventState, UsableStoredTokenIsRefreshedFirstAndAfterEachNewEvent) {
   EXPECT_THAT(unpackContainer(scheme->decrypt(sdk.posted()[1].body)), HasSubstr("token-1"));
 }
 
+// Once the ring holds 100 events the count stays 100: a new event must still change the state.
+TEST(TokenEventState, ANewEventPastAFullRingStillAsksTheServer) {
+  LogRecorder logs;
+  EventfulSdk sdk;
+  FakeApp app("full-ring", &sdk);
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
+  for (uint32_t i = 0; i < EventList::kCapacity; ++i) sdk.events()->addEvent(2, i, "");
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
+
+  sdk.events()->addEvent(2, 200, "the 101st");
+  EXPECT_EQ(sdk.events()->stateText(), "100");
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-2");
+  EXPECT_EQ(logs.count("pre:100 after:100"), 1);
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-2");
+  EXPECT_EQ(sdk.postCount(), 2u);
+}
+
 TEST(TokenUsable, KindTokenAndExpiryDecide) {
   int64_t now = wallClockMs();
   struct Case {
