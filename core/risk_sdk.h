@@ -2,6 +2,7 @@
 // The root of all state: application registry, actions, event list, process facts.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ class RiskSdk : public EventListener {
   virtual void setValue(const std::string& name, const std::string& value);
   virtual std::string loadValue(const std::string& name);
   virtual void saveValue(const std::string& name, const std::string& value);
+  // The stored value; when there is none, `make`'s value, saved first (an empty one is not).
+  // The base gets and then sets; a store shared by several processes makes it one step, so
+  // that only one of them makes the value.
+  virtual std::string loadOrCreateValue(const std::string& name, const std::function<std::string()>& make);
   // Several values as one change, in the order given; the base saves them one by one.
   virtual void saveValues(const std::vector<std::pair<std::string, std::string>>& values);
   // Values saved together, read as one: a combination one change wrote. The base reads them
