@@ -12,6 +12,7 @@
 
 #include "common/types.h"
 #include "core/action_registry.h"
+#include "core/collect_report.h"
 #include "events/event_list.h"
 #include "events/event_listener.h"
 #include "hostapi/host_bridge.h"
@@ -35,7 +36,7 @@ class RiskSdk : public EventListener {
   virtual std::unique_ptr<EventList> createEventList();
   // Hands an event to every context, out of the registry lock.
   int broadcastEvent(uint32_t type, uint32_t code, const char* detail) override;
-  virtual void collect(RiskApp& app, const StringMap& parameters, StringMap& output);
+  virtual CollectReport collect(RiskApp& app, const StringMap& parameters, StringMap& output);
   // SDK-wide stored values; the base keeps nothing.
   virtual std::string getValue(const std::string& name);
   virtual void setValue(const std::string& name, const std::string& value);
