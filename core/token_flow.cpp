@@ -111,6 +111,14 @@ std::string fullUrl(RiskApp& app, const std::string& baseUrl, const ByteString& 
   return url;
 }
 
+// A request that ends without a token: its code is the last failure's.
+TokenRecord failedRequest(int32_t code) {
+  LOGW("fai to get token from server");  // fixed text
+  requestCode.store(code, std::memory_order_relaxed);
+  failureCode.store(code, std::memory_order_relaxed);
+  return {};
+}
+
 // The outcome of one exchange with the server: a Server record, or None with the failure code.
 TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const StringMap& parameters) {
   std::string baseUrl = tokenUrl(parameters, RISK_SERVER_BASE_URL);
@@ -133,12 +141,7 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
     code = reply.code;
   }
 
-  if (code != 0) {
-    LOGW("fai to get token from server");  // fixed text
-    requestCode.store(code, std::memory_order_relaxed);
-    failureCode.store(code, std::memory_order_relaxed);
-    return {};
-  }
+  if (code != 0) return failedRequest(code);
   int64_t receivedAt = wallClockMs();
   if (!reply.installationId.empty()) app.sdk().setValue(kInstallationIdName, reply.installationId);
   // The token before its time, both in one write per store file: a write cut short leaves the
@@ -171,7 +174,12 @@ std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::
 ByteString buildPayload(RiskApp& app, const std::string& previousToken, const StringMap& parameters) {
   StringMap data;
   data["K451"] = std::to_string(wallClockMs());
-  app.sdk().collect(app, parameters, data);
+  const CollectReport report = app.sdk().collect(app, parameters, data);
+  if (report.lacksWhatEveryPayloadCarries(data.count(kInstallationIdKey) != 0)) {
+    LOGW("collect incomplete: %d of %d actions could not start, no request", report.notStarted,
+         report.notStarted + report.ran);
+    return {};
+  }
   data["K452"] = std::to_string(wallClockMs());
   return buildRequestEnvelope(data, headerFor(app, previousToken));
 }
@@ -214,7 +222,8 @@ void runNetworkRequest(RiskApp& app, const std::string& previousToken, ByteStrin
       payload = buildPayload(app, previousToken, parameters);
       app.tokenState().setPayload(payload);
     }
-    outcome = requestOutcome(app, payload, parameters);
+    // Nothing to send: the request fails as one without a reply does, and the host tries later.
+    outcome = payload.empty() ? failedRequest(kNoReply) : requestOutcome(app, payload, parameters);
   } catch (...) {
     // Out of memory or a failing host call: end the request without a token.
     outcome = TokenRecord{};
