@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checks/material_lines.h"
+#include "common/thread_names.h"
 
 namespace risk {
 
@@ -45,6 +46,5 @@ RootFindings findRootTraces();
 // Step 2a: waits for kAdbRootProperty to turn on, reports it once and returns. Runs on a thread
 // of its own, named kRootWatcherThreadName.
 void runRootWatcher();
-constexpr const char kRootWatcherThreadName[] = "risk-rootwatch";
 
 }  // namespace risk

@@ -1,6 +1,5 @@
 // Step 2a: the debugging bridge switching to root after the first pass. The thread sleeps in the
 // platform's property wait and wakes only when a property changes.
-#include <pthread.h>
 
 #include <chrono>
 #include <string>
@@ -35,7 +34,6 @@ uint32_t serialOf(const platform::PropertyInfo* info) {
 }  // namespace
 
 void runRootWatcher() {
-  pthread_setname_np(pthread_self(), kRootWatcherThreadName);
   for (;;) {
     // The serial is taken before the value, so a change in between ends the next wait at once.
     const uint32_t areaSerial = serialOf(nullptr);
