@@ -48,11 +48,13 @@ void closePart() {
 struct ThreadStart {
   void (*body)();
   CheckThreadKind kind;
+  const char* name;
 };
 
 void* runCheckThread(void* argument) {
   const ThreadStart start = *static_cast<ThreadStart*>(argument);
   delete static_cast<ThreadStart*>(argument);
+  if (start.name != nullptr) nameCurrentThread(start.name);
   try {
     start.body();
   } catch (...) {
@@ -64,8 +66,8 @@ void* runCheckThread(void* argument) {
 
 }  // namespace
 
-bool startCheckThread(void (*body)(), CheckThreadKind kind) {
-  auto* start = new (std::nothrow) ThreadStart{body, kind};
+bool startCheckThread(void (*body)(), CheckThreadKind kind, const char* name) {
+  auto* start = new (std::nothrow) ThreadStart{body, kind, name};
   if (start == nullptr) return false;
   if (kind == CheckThreadKind::OnePass) openPart();
   pthread_t thread;

@@ -79,7 +79,9 @@ void runIdentityChecks() {
   UniqueFd listener;
   if (takeInstanceSocket(socketName, listener) != InstanceRole::Listening) return;
   handedOverSocket.store(listener.release());
-  if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch)) sys::close(handedOverSocket.exchange(-1));
+  if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch, kInstanceSocketThreadName)) {
+    sys::close(handedOverSocket.exchange(-1));
+  }
 }
 
 }  // namespace risk

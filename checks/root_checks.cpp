@@ -108,7 +108,7 @@ void runRootChecks() {
   const RootFindings findings = findRootTraces();
   for (const RootTrace& trace : findings.traces) reportEvent(EVENT_ROOT, trace.code, trace.text.c_str());
   if (!findings.adbRootOn && rootWatcherNeeded() && !watcherStarted.exchange(true)) {
-    startCheckThread(&runRootWatcher, CheckThreadKind::Watch);
+    startCheckThread(&runRootWatcher, CheckThreadKind::Watch, kRootWatcherThreadName);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checks/material_lines.h"
+#include "common/thread_names.h"
 
 namespace risk {
 
@@ -49,7 +50,6 @@ RootFindings findRootTraces();
 // build; the coverage records the skip).
 bool rootWatcherNeeded();
 void runRootWatcher();
-constexpr const char kRootWatcherThreadName[] = "risk-rootwatch";
 constexpr const char kDebuggableProperty[] = "ro.debuggable";
 constexpr const char kRootWatcherCoverage[] = "root.watcher";
 // While kAdbRootProperty does not exist, the watcher looks for it after pauses that double from

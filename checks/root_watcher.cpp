@@ -3,7 +3,6 @@
 // setting does not exist the watcher looks for it with growing pauses (a wait on the whole
 // property area would wake it with every property change of the system); once it exists, the
 // thread sleeps in the platform's property wait on that setting alone.
-#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,7 +50,6 @@ bool rootWatcherNeeded() {
 }
 
 void runRootWatcher() {
-  pthread_setname_np(pthread_self(), kRootWatcherThreadName);
   recordCoverage(kRootWatcherCoverage, Coverage::Ran);
   const platform::PropertyInfo* info = awaitAdbRootProperty();
   for (;;) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/thread_names.h"
 #include "events/event_list.h"
 #include "events/risk_event.h"
 #include "platform/log.h"
@@ -72,7 +73,10 @@ bool ReportQueue::start() {
   std::lock_guard<std::mutex> lock(startMutex_);
   if (running_.load()) return true;
   try {
-    dispatcher_ = std::thread([this] { dispatchLoop(); });
+    dispatcher_ = std::thread([this] {
+      nameCurrentThread(kEventDispatchThreadName);
+      dispatchLoop();
+    });
   } catch (const std::system_error&) {
     return false;
   }

@@ -50,6 +50,7 @@ public class HostCallbackTest {
             }
             assertFalse("delivered on a library thread", thread == Thread.currentThread());
             assertTrue("library threads attach as daemons", delivered.get(0).daemon);
+            assertEquals("the dispatch thread attaches under its own name", "risk-events", thread.getName());
             thread.join(5000);
             assertFalse("detached after the delivery", thread.isAlive());
             deliveringThreads[code - 7] = thread;
