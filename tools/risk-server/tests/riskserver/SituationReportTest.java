@@ -132,7 +132,8 @@ public class SituationReportTest {
   @Test
   public void reusedConnectionAnswersWithoutTheAcknowledgementStall() throws Exception {
     long fastest = Long.MAX_VALUE;
-    URL url = new URL(server.baseUrl() + "/admin/count");
+    // A POST with a body that changes nothing: zero more exchanges of the normal behaviour.
+    URL url = new URL(server.baseUrl() + "/admin/behave?mode=ok&times=0");
     for (int i = 0; i < 12; i++) {
       long start = System.nanoTime();
       HttpURLConnection connection = (HttpURLConnection) url.openConnection();
