@@ -90,6 +90,7 @@ function renderOverview(o) {
     o.apps.map(a => [a.app, a.tokenExchanges, a.reports, a.devices]));
   table("failures", ["code", "name", "meaning", "exchanges"], o.failures.map(f => [f.code, f.name, f.text, f.count]),
     o.libraryTables ? "no failures" : "no failures (this server was built without the library's tables)");
+  table("server-actions", ["action", "meaning", "exchanges"], o.serverActions.map(a => [a.action, a.text, a.count]), "none");
 }
 
 async function refreshLists() {
@@ -101,9 +102,9 @@ async function refreshLists() {
   if (!state.device && devices.items.length) state.device = devices.items[0].id;
 
   const exchanges = await api(`exchanges?page=${state.exchanges}&size=20`);
-  table("exchanges", ["#", "time", "kind", "path", "app key", "device", "behaviour", "failure code", "error"],
+  table("exchanges", ["#", "time", "kind", "path", "app key", "device", "behaviour", "failure code", "server action", "error"],
     exchanges.items.map(x => [x.seq, time(x.time), x.kind, x.path, x.app, deviceLink(x.device), x.behaviour,
-      x.failureCode ?? "", x.error ?? ""]));
+      x.failureCode ?? "", x.serverAction ?? "", x.error ?? ""]));
   pager("exchanges-pager", exchanges, "exchanges", refresh);
 
   const unattributed = await api(`unattributed?page=${state.unattributed}&size=10`);

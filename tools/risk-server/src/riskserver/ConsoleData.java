@@ -104,6 +104,7 @@ final class ConsoleData {
   Map<String, Object> overview() {
     Map<String, Map<String, Object>> apps = new TreeMap<>();
     Map<Integer, Integer> failures = new TreeMap<>(Collections.reverseOrder());
+    Map<String, Integer> actions = new TreeMap<>();
     int tokens = 0;
     int reports = 0;
     for (Map<String, Object> record : records) {
@@ -112,6 +113,8 @@ final class ConsoleData {
       else tokens++;
       Object code = record.get("failureCode");
       if (code instanceof Integer) failures.merge((Integer) code, 1, Integer::sum);
+      Object action = record.get("serverAction");
+      if (action instanceof String) actions.merge((String) action, 1, Integer::sum);
       String app = appKey(record);
       if (app == null) continue;
       Map<String, Object> row = apps.computeIfAbsent(app, key -> newAppRow(key));
@@ -132,6 +135,7 @@ final class ConsoleData {
     out.put("apps", new ArrayList<>(apps.values()));
     out.put("timeline", timeline());
     out.put("failures", failureRows(failures));
+    out.put("serverActions", actionRows(actions));
     out.put("riskCodes", riskCodeRows());
     out.put("libraryTables", catalogue.hasLibraryTables());
     return out;
@@ -178,6 +182,18 @@ final class ConsoleData {
       Map<String, Object> named = catalogue.failureCode(code);
       row.put("name", named == null ? "" : named.get("name"));
       row.put("text", named == null ? "unknown code" : named.get("text"));
+      row.put("count", count);
+      rows.add(row);
+    });
+    return rows;
+  }
+
+  private static List<Map<String, Object>> actionRows(Map<String, Integer> actions) {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    actions.forEach((action, count) -> {
+      Map<String, Object> row = new LinkedHashMap<>();
+      row.put("action", action);
+      row.put("text", FailureCode.serverActionText(action));
       row.put("count", count);
       rows.add(row);
     });
@@ -251,6 +267,7 @@ final class ConsoleData {
     row.put("device", device);
     row.put("behaviour", record.get("behaviour"));
     row.put("failureCode", record.get("failureCode"));
+    row.put("serverAction", record.get("serverAction"));
     row.put("error", record.get("error"));
     return row;
   }

@@ -54,6 +54,8 @@ final class TokenExchange {
     Outcome outcome = read(uri, body, behaviour, record, situation, tokenOwner);
     int code = FailureCode.of(behaviour, outcome, situation);
     if (code != 0) record.put("failureCode", code);
+    String action = FailureCode.serverAction(behaviour);
+    if (action != null) record.put("serverAction", action);
     return outcome;
   }
 
