@@ -95,9 +95,10 @@ function renderOverview(o) {
 
 async function refreshLists() {
   const devices = await api(`devices?page=${state.devices}&size=20`);
-  table("devices", ["installation identifier", "apps", "first seen", "last seen", "exchanges", "tokens", "reports", "risk codes"],
-    devices.items.map(d => [deviceLink(d.id), d.apps.join(", "), time(d.firstSeen), time(d.lastSeen), d.exchanges,
-      d.tokens, d.reports, d.riskCodes.join(" ")]));
+  table("devices", ["installation identifier", "verdict", "score", "decided by", "apps", "first seen", "last seen", "exchanges",
+    "tokens", "reports", "risk codes"],
+    devices.items.map(d => [deviceLink(d.id), verdictCell(d.verdict), d.score, d.reasons.join("; "), d.apps.join(", "),
+      time(d.firstSeen), time(d.lastSeen), d.exchanges, d.tokens, d.reports, d.riskCodes.join(" ")]));
   pager("devices-pager", devices, "devices", refresh);
   if (!state.device && devices.items.length) state.device = devices.items[0].id;
 
@@ -111,6 +112,20 @@ async function refreshLists() {
   fill("unattributed", ...unattributed.items.map(reportView));
   if (!unattributed.items.length) fill("unattributed", el("p", { class: "note" }, "none"));
   pager("unattributed-pager", unattributed, "unattributed", refresh);
+}
+
+function verdictCell(verdict) {
+  return el("td", { class: "verdict-" + verdict }, verdict);
+}
+
+function renderVerdict(v) {
+  fill("device-verdict", el("p", {}, "verdict ", el("b", { class: "verdict-" + v.verdict }, v.verdict),
+    ` (score ${v.score}, ${v.exchanges} exchanges, SDK level ${v.sdkLevel ?? "not sent"})`));
+  table("device-reasons", ["decided", "type", "code", "family", "severity", "reason", "text", "first exchange", "weight"],
+    v.reasons.map(r => [r.decisive ? "yes" : "", r.type, r.code, r.family, r.severity, r.reason, r.text ?? "",
+      r.firstExchange + (r.later ? " (later: weighs more)" : ""), r.weight]), "no findings");
+  table("device-coverage", ["family", "status", "blind methods"],
+    v.coverage.map(c => [c.family, c.status, (c.blind || []).join("; ")]));
 }
 
 function memberRows(members) {
@@ -150,6 +165,7 @@ async function refreshDevice() {
   fill("device-summary", `apps ${d.apps.join(", ")}; first seen ${time(d.firstSeen)}, last seen ${time(d.lastSeen)}; ` +
     `${d.exchanges} exchanges; fingerprint of ${time(d.fingerprintTime)}` +
     (d.unknownKeys.length ? `; keys the catalogue lacks: ${d.unknownKeys.join(", ")}` : ""));
+  renderVerdict(d.verdict);
   table("device-events", ["time", "type", "type name", "code", "meaning", "text"],
     d.events.map(e => [time(e.ts), e.type, e.typeName, e.code, e.meaning, e.msg ?? ""]));
   fill("device-reports", ...d.reports.items.map(reportView));

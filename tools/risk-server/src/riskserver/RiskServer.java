@@ -16,7 +16,8 @@ import java.util.Map;
  * admin and console ones; "/udid/sa-m" takes situation reports. Admin paths:
  * GET /admin/requests (all records kept, as JSON), GET /admin/situations (the reports alone),
  * GET /admin/last, GET /admin/count, GET /admin/retention, POST /admin/behave?mode=..&times=N
- * (times -1: from now on), POST /admin/reset. The risk console is under /console/.
+ * (times -1: from now on), POST /admin/reset. The risk console is under /console/; backends ask
+ * GET /api/verdict?token=... .
  * Only requests addressed to the server's own loopback address and port are answered, and a
  * state change comes only by POST, never from another origin.
  */
@@ -27,10 +28,12 @@ public final class RiskServer implements AutoCloseable {
   private final HttpFront http;
   private final Exchanges exchanges;
   private final Console console;
+  private final VerdictApi verdicts;
 
   private RiskServer(int port, Retention retention) throws IOException {
     exchanges = new Exchanges(retention);
     console = new Console(exchanges::records);
+    verdicts = new VerdictApi(exchanges::records, exchanges::owner);
     http = new HttpFront(port, MAX_EXCHANGE_BYTES, this::route);
   }
 
@@ -84,6 +87,7 @@ public final class RiskServer implements AutoCloseable {
       return moved;
     }
     if (path.startsWith("/console/")) return console.handle(request, path.substring("/console/".length()));
+    if (path.equals("/api/verdict")) return verdicts.handle(request);
     if ("POST".equals(request.method)) return exchanges.handle(request);
     return HttpFront.Response.text(405, "POST only\n");
   }
@@ -298,6 +302,7 @@ public final class RiskServer implements AutoCloseable {
       // The oldest go first; the newest record stays even when it alone is over the size.
       while (records.size() > 1 && (records.size() > retention.records || keptBytes > retention.bytes)) {
         Map<String, Object> dropped = records.removeFirst();
+        if (dropped.get("token") != null) tokenOwners.remove(dropped.get("token"));
         long bytes = size(dropped);
         keptBytes -= bytes;
         droppedRecords++;
