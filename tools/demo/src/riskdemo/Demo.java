@@ -47,6 +47,8 @@ public final class Demo {
         boolean recorded = Host.awaitCalls("f4887c4", 1, 5000);
         System.out.println("host event 1000/3 " + (recorded ? "recorded" : "not delivered within 5 s"));
 
+        // The server may keep the records of earlier runs: count this run's exchanges from here.
+        int before = Integer.parseInt(number(admin(server, "count"), "count"));
         String token = d.e19e709(handle, APP_KEY, new String[] {"channel", "demo"});
         System.out.println("device token: " + token);
 
@@ -65,7 +67,7 @@ public final class Demo {
         }
 
         String again = d.e19e709(handle, APP_KEY, new String[] {"channel", "demo"});
-        String requests = number(admin(server, "count"), "count");
+        String requests = String.valueOf(Integer.parseInt(number(admin(server, "count"), "count")) - before);
         boolean cached = again.equals(token) && "1".equals(requests);
         System.out.println("second call: " + (cached ? "the same token, from the cache" : "a new token: " + again)
                 + " (server requests: " + requests + ")");

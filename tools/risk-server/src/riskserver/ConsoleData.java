@@ -167,7 +167,7 @@ final class ConsoleData {
       if (situation) reports++;
       else tokens++;
       Object code = record.get("failureCode");
-      if (code instanceof Integer) failures.merge((Integer) code, 1, Integer::sum);
+      if (code instanceof Number) failures.merge(((Number) code).intValue(), 1, Integer::sum);
       Object action = record.get("serverAction");
       if (action instanceof String) actions.merge((String) action, 1, Integer::sum);
       String app = appKey(record);

@@ -30,8 +30,8 @@ public final class RiskServer implements AutoCloseable {
   private final Console console;
   private final VerdictApi verdicts;
 
-  private RiskServer(int port, Retention retention) throws IOException {
-    exchanges = new Exchanges(retention);
+  private RiskServer(int port, Retention retention, Store store) throws IOException {
+    exchanges = new Exchanges(retention, store);
     console = new Console(exchanges::records);
     verdicts = new VerdictApi(exchanges::records, exchanges::owner);
     http = new HttpFront(port, MAX_EXCHANGE_BYTES, this::route);
@@ -43,7 +43,12 @@ public final class RiskServer implements AutoCloseable {
   }
 
   static RiskServer start(int port, Retention retention) throws IOException {
-    return new RiskServer(port, retention);
+    return new RiskServer(port, retention, null);
+  }
+
+  /** With a store: what it holds is read back first (within the memory bound), and every new record is stored. */
+  static RiskServer start(int port, Retention retention, Store store) throws IOException {
+    return new RiskServer(port, retention, store);
   }
 
   public int port() {
@@ -73,6 +78,7 @@ public final class RiskServer implements AutoCloseable {
 
   @Override public void close() {
     http.close();
+    exchanges.close();
   }
 
   private HttpFront.Response route(HttpFront.Request request) {
@@ -172,7 +178,8 @@ public final class RiskServer implements AutoCloseable {
   }
 
   private static void usage(PrintStream out) {
-    out.println("usage: risk-server [--port N] [--keep-records N] [--keep-mib N]");
+    out.println("usage: risk-server [--port N] [--keep-records N] [--keep-mib N] [--database FILE|memory|jdbc:postgresql://...]"
+        + " [--retain-days N] [--retain-records N]");
     out.println("       risk-server --decode-local TOKEN [--app-key KEY]");
     out.println("       risk-server --open-snapshot BASE64 --app-key KEY [--text TEXT]");
     out.println("       risk-server --send-situation URL --app-key KEY [--alg gm] [--package NAME] [--sdk-version V]"
@@ -182,7 +189,7 @@ public final class RiskServer implements AutoCloseable {
   public static void main(String[] args) throws Exception {
     Map<String, String> options = new HashMap<>();
     for (int i = 0; i < args.length; i++) {
-      boolean known = args[i].matches("--(port|keep-records|keep-mib|decode-local|app-key|open-snapshot|text|send-situation|alg|package|sdk-version)");
+      boolean known = args[i].matches("--(port|keep-records|keep-mib|database|retain-days|retain-records|decode-local|app-key|open-snapshot|text|send-situation|alg|package|sdk-version)");
       if (!known || i + 1 >= args.length) {
         usage(System.err);
         System.exit(2);
@@ -204,12 +211,33 @@ public final class RiskServer implements AutoCloseable {
     }
     Retention retention = new Retention(Integer.parseInt(options.getOrDefault("keep-records", String.valueOf(Retention.DEFAULT.records))),
         Long.parseLong(options.getOrDefault("keep-mib", String.valueOf(Retention.DEFAULT.bytes >> 20))) << 20);
-    RiskServer server = start(Integer.parseInt(options.getOrDefault("port", "0")), retention);
+    Store store = openStore(options);
+    RiskServer server = start(Integer.parseInt(options.getOrDefault("port", "0")), retention, store);
     Runtime.getRuntime().addShutdownHook(new Thread(server::close));
     System.out.println("risk-server listening on " + server.baseUrl());
     System.out.println("risk console at " + server.baseUrl() + "/console/");
+    System.out.println("records stored in " + (store == null ? "memory only" : store.address()));
     System.out.flush();
     Thread.currentThread().join();
+  }
+
+  // The database of --database: by default an SQLite file beside the server's jar; "memory" keeps nothing.
+  private static Store openStore(Map<String, String> options) throws Exception {
+    String database = options.get("database");
+    if ("memory".equals(database)) return null;
+    if (database == null) {
+      java.nio.file.Path jar = java.nio.file.Paths.get(RiskServer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+      database = jar.resolveSibling("risk-server.db").toString();
+    }
+    Store.Retention retention = new Store.Retention(Long.parseLong(options.getOrDefault("retain-days", "0")),
+        Long.parseLong(options.getOrDefault("retain-records", "0")));
+    try {
+      return Store.open(database, retention);
+    } catch (java.sql.SQLException e) {
+      System.err.println("risk-server: cannot open the database " + database + ": " + e.getMessage());
+      System.exit(1);
+      return null;
+    }
   }
 
   private static int openSnapshot(Map<String, String> options, String appKey) {
@@ -244,9 +272,12 @@ public final class RiskServer implements AutoCloseable {
   }
 
   /** Keeps what each exchange carried, in arrival order, and whom each token was issued to. */
-  static final class Exchanges {
+  static final class Exchanges implements AutoCloseable {
     final Behaviour.Plan plan = new Behaviour.Plan();
     private final Retention retention;
+    private final Store store; // null: memory only
+    private final Map<String, List<Map<String, Object>>> byDevice = new HashMap<>();
+    private long storeErrors;
     private final ArrayDeque<Map<String, Object>> records = new ArrayDeque<>();
     private final Map<String, String> tokenOwners = new HashMap<>();
     private long keptBytes;
@@ -254,8 +285,31 @@ public final class RiskServer implements AutoCloseable {
     private long droppedBytes;
     private long seq;
 
-    Exchanges(Retention retention) {
+    Exchanges(Retention retention, Store store) {
       this.retention = retention;
+      this.store = store;
+      if (store == null) return;
+      try {
+        seq = store.lastSeq();
+        for (Map<String, Object> record : store.newest(retention.records)) hold(record);
+      } catch (java.sql.SQLException e) {
+        throw new IllegalStateException("cannot read the database: " + e.getMessage(), e);
+      }
+    }
+
+    @Override public void close() {
+      if (store != null) store.close();
+    }
+
+    /** The installation identifier a record belongs to: its own "K58", or the owner of a report's token. */
+    @SuppressWarnings("unchecked")
+    static String deviceOf(Map<String, Object> record) {
+      Object data = record.get("data");
+      if (data instanceof Map) {
+        String id = ((Map<String, String>) data).get("K58");
+        return id == null || id.isEmpty() ? null : id;
+      }
+      return record.get("device") instanceof String ? (String) record.get("device") : null;
     }
 
     synchronized List<Map<String, Object>> records() {
@@ -270,12 +324,29 @@ public final class RiskServer implements AutoCloseable {
       out.put("bytes", keptBytes);
       out.put("droppedRecords", droppedRecords);
       out.put("droppedBytes", droppedBytes);
+      if (store != null) {
+        try {
+          out.put("stored", store.summary());
+        } catch (java.sql.SQLException e) {
+          out.put("stored", Map.of("error", e.getMessage()));
+        }
+        out.put("storeErrors", storeErrors);
+      }
       return out;
     }
 
     synchronized void reset() {
       records.clear();
       tokenOwners.clear();
+      byDevice.clear();
+      if (store != null) {
+        try {
+          store.clear();
+        } catch (java.sql.SQLException e) {
+          storeErrors++;
+          System.err.println("risk-server: cannot clear the database: " + e.getMessage());
+        }
+      }
       keptBytes = 0;
       droppedRecords = 0;
       droppedBytes = 0;
@@ -289,31 +360,62 @@ public final class RiskServer implements AutoCloseable {
 
     // What a record holds, by the bytes the exchange carried (its body and its unpacked payload).
     private static long size(Map<String, Object> record) {
-      long body = record.get("bodyBytes") instanceof Integer ? (Integer) record.get("bodyBytes") : 0;
-      long payload = record.get("payloadBytes") instanceof Integer ? (Integer) record.get("payloadBytes") : 0;
+      long body = record.get("bodyBytes") instanceof Number ? ((Number) record.get("bodyBytes")).longValue() : 0;
+      long payload = record.get("payloadBytes") instanceof Number ? ((Number) record.get("payloadBytes")).longValue() : 0;
       return 512 + Math.max(body, payload);
     }
 
-    @SuppressWarnings("unchecked")
     private synchronized void keep(Map<String, Object> record) {
       record.put("seq", ++seq);
+      hold(record);
+      if (store == null) return;
+      String device = deviceOf(record);
+      try {
+        store.save(record, device, device == null ? null : deviceRow(device));
+      } catch (java.sql.SQLException e) {
+        storeErrors++;
+        System.err.println("risk-server: cannot store exchange " + seq + ": " + e.getMessage());
+      }
+    }
+
+    // In memory: the newest records within the bound, whom each token was issued to, each device's records.
+    private void hold(Map<String, Object> record) {
       records.addLast(record);
       keptBytes += size(record);
       // The oldest go first; the newest record stays even when it alone is over the size.
       while (records.size() > 1 && (records.size() > retention.records || keptBytes > retention.bytes)) {
         Map<String, Object> dropped = records.removeFirst();
         if (dropped.get("token") != null) tokenOwners.remove(dropped.get("token"));
+        String owner = deviceOf(dropped);
+        List<Map<String, Object>> own = owner == null ? null : byDevice.get(owner);
+        if (own != null && !own.isEmpty() && own.get(0) == dropped) {
+          own.remove(0); // the oldest record overall is its device's oldest too
+          if (own.isEmpty()) byDevice.remove(owner);
+        }
         long bytes = size(dropped);
         keptBytes -= bytes;
         droppedRecords++;
         droppedBytes += bytes;
       }
-      Object token = record.get("token");
-      Object data = record.get("data");
-      if (token != null && data instanceof Map) {
-        String device = ((Map<String, String>) data).get("K58");
-        if (device != null && !device.isEmpty()) tokenOwners.put((String) token, device);
-      }
+      String device = deviceOf(record);
+      if (device == null) return;
+      byDevice.computeIfAbsent(device, id -> new ArrayList<>()).add(record);
+      if (record.get("token") != null && record.get("data") instanceof Map) tokenOwners.put((String) record.get("token"), device);
+    }
+
+    // The device's row as it is stored: its times and its verdict now.
+    private Map<String, Object> deviceRow(String id) {
+      ConsoleData data = new ConsoleData(Catalogue.get(), byDevice.getOrDefault(id, List.of()));
+      ConsoleData.Device device = data.find(id);
+      if (device == null) return null;
+      Map<String, Object> verdict = data.verdict(device);
+      Map<String, Object> row = new LinkedHashMap<>();
+      row.put("firstSeen", device.firstSeen);
+      row.put("lastSeen", device.lastSeen);
+      row.put("verdict", verdict.get("verdict"));
+      row.put("score", verdict.get("score"));
+      row.put("detail", verdict);
+      return row;
     }
 
     HttpFront.Response handle(HttpFront.Request request) {
