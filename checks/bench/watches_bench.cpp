@@ -101,3 +101,5 @@ BENCHMARK(BM_WatchesOverAMinute)->Iterations(1)->Repetitions(1)->UseManualTime()
 
 }  // namespace
 }  // namespace risk
+
+BENCHMARK_MAIN();
