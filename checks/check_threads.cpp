@@ -33,14 +33,12 @@ void openPart() {
 
 void closePart() {
   FirstPass& pass = firstPass();
-  {
-    std::lock_guard<std::mutex> lock(pass.mutex);
-    if (--pass.open != 0 || pass.done) return;
-    pass.done = true;
-    LOGD("environment checks: first pass done");
-    pass.ended.notify_all();
-  }
-  closeFirstPassMappings();
+  std::lock_guard<std::mutex> lock(pass.mutex);
+  if (--pass.open != 0 || pass.done) return;
+  pass.done = true;
+  LOGD("environment checks: first pass done");
+  pass.ended.notify_all();
+  closeFirstPassMappings();  // takes only the list's own lock
 }
 
 struct ThreadStart {
