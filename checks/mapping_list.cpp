@@ -39,7 +39,8 @@ std::shared_ptr<const MappingList> MappingList::readNow() {
   for (;;) {
     const size_t before = text.size();
     if (before >= kMaxBytes) {
-      text.resize(text.rfind('\n', kMaxBytes - 1) + 1);  // npos + 1: nothing whole was read
+      const size_t lastEnd = text.rfind('\n', kMaxBytes - 1);
+      text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
       break;
     }
     text.resize(before + kChunk);
