@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -60,10 +61,18 @@ constexpr size_t kMaxJudgedRegions = 16;
 
 class JudgedRegions {
  public:
-  // True the first time a region holds `address`; the region is remembered.
+  // True for a region not judged before, which is remembered. A region that overlaps one judged
+  // before (anonymous memory grows and merges) widens that one instead.
   bool firstIn(const hook::Mapping& region) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == kMaxJudgedRegions || seenLocked(region.start)) return false;
+    if (count_ == kMaxJudgedRegions) return false;
+    for (size_t i = 0; i < count_; ++i) {
+      auto& [start, end] = regions_[i];
+      if (region.start >= end || region.end <= start) continue;
+      start = std::min(start, region.start);
+      end = std::max(end, region.end);
+      return false;
+    }
     regions_[count_++] = {region.start, region.end};
     return true;
   }
