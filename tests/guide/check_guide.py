@@ -2,7 +2,7 @@
 """The integration guide's tables match the code.
 
 Natives (name, signature and parameter names), host callbacks (name and signature), option keys, failure codes
-(code and text) and event codes (type, code and, for products, the short name): each set as the
+(code and text), the packages of the quick start's <queries> block and event codes (type, code and, for products, the short name): each set as the
 code has it must equal the set in the guide's table for it.
 Usage: check_guide.py SOURCE_DIR LIBRARY_TABLES_JSON
 """
@@ -97,6 +97,16 @@ def failure_codes_in_code(root):
     return codes
 
 
+def packages_in_code(root):
+    """The packages the checks ask the package manager about: the kPackages tables."""
+    names = set()
+    for path in ("checks/root_checks.cpp", "checks/hook_frameworks.cpp"):
+        source = read(root, path)
+        table = source[source.index("constexpr char kPackages[]"):]
+        names.update(re.findall(r'"\d+ ([^"\\]+)\\n"', table[:table.index(";")]))
+    return names
+
+
 def compare(what, in_code, in_guide, faults):
     for key in sorted(set(in_code) - set(in_guide), key=str):
         faults.append(f"{what} {key} is in the code, not in the guide")
@@ -112,6 +122,10 @@ def main():
     root, tables_file = sys.argv[1], sys.argv[2]
     guide = read(root, GUIDE)
     faults = []
+
+    queries = re.search(r"```xml\n<queries>\n(.*?)</queries>", section(guide, "## Quick start"), re.S)
+    compare("queried package", packages_in_code(root),
+            set(re.findall(r'<package android:name="([^"]+)" />', queries.group(1) if queries else "")), faults)
 
     rows = table_rows(section(guide, "## 2. The natives"))
     natives = natives_in_code(root)

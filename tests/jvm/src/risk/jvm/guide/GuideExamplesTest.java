@@ -86,7 +86,8 @@ public class GuideExamplesTest {
     public void everyExampleRuns() throws Exception {
         StringBuilder outputs = new StringBuilder();
         for (String example : examples) {
-            ChildJvm.Result result = ChildJvm.run(new ChildJvm.Launch().classPath(classes.toString()), example, server.baseUrl());
+            ChildJvm.Result result = ChildJvm.run(withTheLibraryPath(new ChildJvm.Launch().classPath(classes.toString())),
+                    example, server.baseUrl());
             assertEquals(example + ":\n" + result.output, 0, result.exitCode);
             assertFalse(example + ":\n" + result.output, result.hasJniWarning());
             outputs.append(result.output);
@@ -170,6 +171,11 @@ public class GuideExamplesTest {
     private static ChildJvm.Result runShrunk(Path jar, String example) throws Exception {
         ChildJvm.Launch launch = new ChildJvm.Launch().onlyClassPath(jar.toString())
                 .jvmOptions("-XX:+UnlockDiagnosticVMOptions", "-XX:-BytecodeVerificationRemote");
-        return ChildJvm.run(launch, example, server.baseUrl());
+        return ChildJvm.run(withTheLibraryPath(launch), example, server.baseUrl());
+    }
+
+    // The quick start's host class loads the library by its name, as an app does.
+    private static ChildJvm.Launch withTheLibraryPath(ChildJvm.Launch launch) {
+        return launch.jvmOptions("-Djava.library.path=" + Paths.get(System.getProperty("risk.library")).getParent());
     }
 }
