@@ -158,8 +158,10 @@ public class GuideExamplesTest {
         Files.write(configuration, ("-injars " + programClasses + "\n-outjars " + jar + "\n"
                 + "-dontwarn\n-ignorewarnings\n-dontpreverify\n-dontoptimize\n" + rules).getBytes(StandardCharsets.UTF_8));
         Path log = work.resolve("shrink-" + name + ".log");
-        Process process = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
-                "-jar", PROGUARD.toString(), "@" + configuration).redirectErrorStream(true).redirectOutput(log.toFile()).start();
+        ProcessBuilder builder = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
+                "-jar", PROGUARD.toString(), "@" + configuration).redirectErrorStream(true).redirectOutput(log.toFile());
+        builder.environment().remove("LD_PRELOAD");  // sanitizer runtimes are for the library's JVMs only
+        Process process = builder.start();
         assertTrue("ProGuard ends", process.waitFor(120, TimeUnit.SECONDS));
         String output = new String(Files.readAllBytes(log), StandardCharsets.UTF_8);
         assertEquals("ProGuard (" + name + "):\n" + output, 0, process.exitValue());
