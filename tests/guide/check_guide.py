@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The integration guide's tables match the code.
 
-Natives (name, signature and parameter names), host callbacks (name and signature), option keys, failure codes
-(code and text), the packages of the quick start's <queries> block and event codes (type, code and, for products, the short name): each set as the
-code has it must equal the set in the guide's table for it.
+Natives (name, signature and parameter names), host callbacks (name and signature), option keys,
+failure codes (code and text), the packages of the quick start's <queries> block, the recommended
+members of the JSON-object callbacks (against the server's catalogue) and event codes (type, code
+and, for products, the short name): each set as the code has it must equal the set in the guide's
+table for it.
 Usage: check_guide.py SOURCE_DIR LIBRARY_TABLES_JSON
 """
 import json
@@ -107,6 +109,11 @@ def packages_in_code(root):
     return names
 
 
+def recommended_in_catalogue(root):
+    catalogue = json.loads(read(root, "tools/risk-server/catalogue/catalogue.json"))
+    return {(m["callback"], m["key"]): (m["name"], m["example"]) for m in catalogue["recommendedMembers"]}
+
+
 def compare(what, in_code, in_guide, faults):
     for key in sorted(set(in_code) - set(in_guide), key=str):
         faults.append(f"{what} {key} is in the code, not in the guide")
@@ -134,6 +141,10 @@ def main():
 
     rows = table_rows(section(guide, "## 3. The host callbacks"))
     compare("callback", callbacks_in_code(root), {unquote(r[0]): unquote(r[1]) for r in rows}, faults)
+
+    rows = table_rows(section(guide, "## 3a. Recommended members of the JSON objects"))
+    compare("recommended member", recommended_in_catalogue(root),
+            {(unquote(r[0]), unquote(r[1])): (r[2].replace("\\|", "|"), unquote(r[3])) for r in rows if len(r) == 4}, faults)
 
     options = section(guide, "## 4. Options and settings")
     rows = [r for r in table_rows(options) if r and r[0].startswith('"')]
