@@ -13,7 +13,6 @@
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hostapi/runtime_context.h"
-#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -38,7 +37,7 @@ std::atomic<int> handedOverSocket{-1};
 InstanceSocketName socketName;
 
 void runInstanceSocketThread() {
-  const UniqueFd listener(handedOverSocket.exchange(-1), &sys::close);
+  const UniqueFd listener(handedOverSocket.exchange(-1));
   if (listener) serveInstanceSocket(listener.get(), socketName);
 }
 
@@ -80,7 +79,7 @@ void runIdentityChecks() {
   if (takeInstanceSocket(socketName, listener) != InstanceRole::Listening) return;
   handedOverSocket.store(listener.release());
   if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch, kInstanceSocketThreadName)) {
-    sys::close(handedOverSocket.exchange(-1));
+    ::close(handedOverSocket.exchange(-1));
   }
 }
 

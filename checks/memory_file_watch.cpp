@@ -90,7 +90,7 @@ bool MemoryFileWatch::open() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (started_) return false;
   started_ = true;
-  inotify_ = UniqueFd(::inotify_init1(IN_CLOEXEC), &sys::close);
+  inotify_ = UniqueFd(::inotify_init1(IN_CLOEXEC));
   if (!inotify_) return false;
   add(FileKind::Memory, 0);
   add(FileKind::PageMap, 0);
