@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "checks/check_coverage.h"
@@ -62,6 +64,19 @@ bool heldByThisProcess(const char* path) {
     if (size == static_cast<ssize_t>(length) && std::memcmp(target, path, length) == 0) return true;
   }
   return false;
+}
+
+// When the thread started (clock ticks after boot, field 22 of its stat); 0 when unknown.
+uint64_t threadStartOf(long tid) {
+  char path[48];
+  char stat[512];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+  stat[readFileHead(path, stat, sizeof stat - 1)] = '\0';
+  const char* field = std::strrchr(stat, ')');  // the name may hold spaces and parentheses
+  for (int index = 2; field != nullptr && index < 22; ++index) {
+    field = std::strchr(field + 1, ' ');
+  }
+  return field != nullptr ? std::strtoull(field + 1, nullptr, 10) : 0;
 }
 
 class MemoryFileWatch {
@@ -167,17 +182,24 @@ void MemoryFileWatch::watchThread(long tid) {
   add(FileKind::ThreadPageMap, tid);
 }
 
-// Watches the threads that are new since the latest listing and gives up those that have
-// ended; a thread that gave its files up to a newer one stays unwatched. Caller holds mutex_.
+// Watches the threads that are new since the latest listing, oldest first (thread ids wrap
+// around, so by their start), and gives up those that have ended; a thread that gave its files
+// up to a newer one stays unwatched. Caller holds mutex_.
 void MemoryFileWatch::refreshThreads() {
   std::vector<long> listed;
   NumericEntries threads("/proc/self/task");
   for (long tid = threads.next(); tid >= 0; tid = threads.next()) listed.push_back(tid);
   if (threads.failed()) return;
   std::sort(listed.begin(), listed.end());
+  std::vector<std::pair<uint64_t, long>> added;
   for (const long tid : listed) {
-    if (!std::binary_search(listedThreads_.begin(), listedThreads_.end(), tid)) watchThread(tid);
+    if (!std::binary_search(listedThreads_.begin(), listedThreads_.end(), tid)) added.emplace_back(0, tid);
   }
+  if (count_ + 2 * added.size() > kMaxWatchedFiles) {
+    for (auto& thread : added) thread.first = threadStartOf(thread.second);
+    std::sort(added.begin(), added.end());
+  }
+  for (const auto& thread : added) watchThread(thread.second);
   for (const long tid : listedThreads_) {
     if (!std::binary_search(listed.begin(), listed.end(), tid)) giveUpThread(tid);
   }

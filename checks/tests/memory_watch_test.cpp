@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -209,15 +210,7 @@ TEST(MemoryWatch, KnowsThePathsOfItsOwnMemoryFiles) {
 // Threads waiting until released, each knowing its id.
 class WaitingThreads {
  public:
-  explicit WaitingThreads(size_t count) : ids_(count) {
-    for (size_t i = 0; i < count; ++i) {
-      threads_.emplace_back([this, i] {
-        ids_[i] = ::syscall(SYS_gettid);
-        std::unique_lock<std::mutex> lock(mutex_);
-        released_.wait(lock, [this] { return done_; });
-      });
-    }
-  }
+  explicit WaitingThreads(size_t capacity) : ids_(capacity) {}
   ~WaitingThreads() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -226,8 +219,19 @@ class WaitingThreads {
     released_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
+  void start(size_t count) {
+    for (size_t i = 0; i < count && threads_.size() < ids_.size(); ++i) {
+      const size_t index = threads_.size();
+      threads_.emplace_back([this, index] {
+        ids_[index] = ::syscall(SYS_gettid);
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait(lock, [this] { return done_; });
+      });
+    }
+  }
   bool started() const {
-    return std::all_of(ids_.begin(), ids_.end(), [](const std::atomic<long>& id) { return id != 0; });
+    return std::all_of(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(threads_.size()),
+                       [](const std::atomic<long>& id) { return id != 0; });
   }
   long id(size_t index) const { return ids_[index]; }
 
@@ -245,7 +249,13 @@ TEST(MemoryWatch, KeepsTheNewestThreadsWatchedWhenTheListIsFull) {
   if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child reads this process's memory";
   constexpr size_t kThreads = 325;
   WaitingThreads threads(kThreads);
-  ASSERT_TRUE(waitUntil([&] { return threads.started(); }));
+  // The first and the last a clock tick apart from the others: the watch orders threads by
+  // their start, since thread ids wrap around.
+  for (const size_t count : {size_t{1}, kThreads - 2, size_t{1}}) {
+    threads.start(count);
+    ASSERT_TRUE(waitUntil([&] { return threads.started(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
   RecordedEvents events;
   ASSERT_TRUE(startCheckThread(&watchMemoryFiles, CheckThreadKind::Watch));
   ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
