@@ -1,7 +1,5 @@
 #include "checks/debugger_watch.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,13 +14,11 @@
 #include "checks/debugging_tools.h"
 #include "checks/proc_entries.h"
 #include "checks/tracing_probe.h"
-#include "common/unique_fd.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
 #include "platform/log.h"
-#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -154,7 +150,10 @@ void DebuggerWatch::askListener(size_t index) {
     noteConnectRefused(error);
     return;
   }
-  if (error != 0) return;  // nothing listens (any more)
+  if (error != 0) {  // nothing listens (any more)
+    silentTools_ &= ~(1u << index);
+    return;
+  }
   if (!answersAsTool(tool, answer)) {
     silentTools_ |= 1u << index;
     return;
