@@ -28,6 +28,7 @@
 #include "events/risk_event.h"
 #include "hostapi/silent_host_bridge.h"
 #include "platform/listening_ports.h"
+#include "platform/log_capture.h"
 
 namespace risk {
 namespace {
@@ -183,6 +184,12 @@ bool loopbackUp() {
   return ::ioctl(fd.get(), SIOCSIFFLAGS, &request) == 0;
 }
 
+// The watch's lines about its source of listeners (in use, or every source refused).
+int sourceLines = 0;
+void countSourceLines(platform::LogPriority, const char* message) {
+  sourceLines += std::strstr(message, "debugger watch: tool ports ") != nullptr;
+}
+
 struct PortCase {
   const char* name;
   int diagRefusal, tablesRefusal, connectRefusal;
@@ -204,6 +211,8 @@ std::string runPortCase(const PortCase& c) {
   unsigned usesBefore[3];
   for (int i = 0; i < 3; ++i) usesBefore[i] = platform::portSourceUses(static_cast<platform::PortSource>(i));
   std::vector<std::string> texts;
+  sourceLines = 0;
+  platform::setLogObserver(&countSourceLines);
   {
     RecordedEvents events;
     DebuggerWatch watch;
@@ -213,6 +222,8 @@ std::string runPortCase(const PortCase& c) {
     texts = events.texts(EVENT_DEBUG, 12);
     if (watch.portSource() != c.source) faults << c.name << ": another source in use\n";
   }
+  platform::setLogObserver(nullptr);
+  if (sourceLines != 1) faults << c.name << ": the source logged " << sourceLines << " times\n";
   if (texts != c.reports) {
     faults << c.name << ": reports";
     for (const std::string& text : texts) faults << " [" << text << "]";
