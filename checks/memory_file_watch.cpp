@@ -182,8 +182,8 @@ void MemoryFileWatch::watchThread(long tid) {
   add(FileKind::ThreadPageMap, tid);
 }
 
-// Watches the threads that are new since the latest listing, oldest first (thread ids wrap
-// around, so by their start), and gives up those that have ended; a thread that gave its files
+// Gives up the threads that have ended, then watches those that are new since the latest
+// listing, oldest first (thread ids wrap around, so by their start); a thread that gave its files
 // up to a newer one stays unwatched. Caller holds mutex_.
 void MemoryFileWatch::refreshThreads() {
   std::vector<long> listed;
@@ -191,6 +191,9 @@ void MemoryFileWatch::refreshThreads() {
   for (long tid = threads.next(); tid >= 0; tid = threads.next()) listed.push_back(tid);
   if (threads.failed()) return;
   std::sort(listed.begin(), listed.end());
+  for (const long tid : listedThreads_) {
+    if (!std::binary_search(listed.begin(), listed.end(), tid)) giveUpThread(tid);
+  }
   std::vector<std::pair<uint64_t, long>> added;
   for (const long tid : listed) {
     if (!std::binary_search(listedThreads_.begin(), listedThreads_.end(), tid)) added.emplace_back(0, tid);
@@ -200,9 +203,6 @@ void MemoryFileWatch::refreshThreads() {
     std::sort(added.begin(), added.end());
   }
   for (const auto& thread : added) watchThread(thread.second);
-  for (const long tid : listedThreads_) {
-    if (!std::binary_search(listed.begin(), listed.end(), tid)) giveUpThread(tid);
-  }
   listedThreads_ = std::move(listed);
 }
 
