@@ -198,9 +198,10 @@ struct PortCase {
   std::vector<std::string> reports;
 };
 
-// One case in this (forked) process: the listeners, two scans (a full one, then a round's),
-// then what came; the faults found, one a line.
-std::string runPortCase(const PortCase& c) {
+// One case in this (forked) process: the listeners, three scans (full, a round's, full), then
+// what came; the faults found, one a line. Where this machine has no netlink query itself (a
+// user-mode emulator), the tables stand in for it.
+std::string runPortCase(const PortCase& c, bool diagHere) {
   std::ostringstream faults;
   LoopbackListener frida(27042, c.fridaAnswers ? "REJECTED EXTERNAL\r\n" : "");
   LoopbackListener gdb(5039, c.fridaAnswers ? "" : "+");
@@ -220,7 +221,10 @@ std::string runPortCase(const PortCase& c) {
     watch.scanToolPorts(false);
     watch.scanToolPorts(true);
     texts = events.texts(EVENT_DEBUG, 12);
-    if (watch.portSource() != c.source) faults << c.name << ": another source in use\n";
+    const bool tablesInstead = !diagHere && c.source == platform::PortSource::Diag;
+    if (watch.portSource() != (tablesInstead ? platform::PortSource::Tables : c.source)) {
+      faults << c.name << ": another source in use\n";
+    }
   }
   platform::setLogObserver(nullptr);
   if (sourceLines != 1) faults << c.name << ": the source logged " << sourceLines << " times\n";
@@ -272,7 +276,9 @@ TEST(DebuggerWatch, ReportsAToolPortOnlyWhenItAnswersAsTheTool) {
     if (::unshare(CLONE_NEWNET) != 0 || !loopbackUp()) {
       faults = "skip";
     } else {
-      for (const PortCase& c : cases) faults += runPortCase(c);
+      std::vector<unsigned> ports;
+      const bool diagHere = platform::listeningPorts(platform::PortSource::Diag, ports) == 0;
+      for (const PortCase& c : cases) faults += runPortCase(c, diagHere);
     }
     (void)!::write(results[1], faults.data(), faults.size());
     ::_exit(0);
@@ -425,6 +431,7 @@ class AttachmentHost : public SilentHostBridge {
 // it ends (after the tracer's report).
 TEST(DebuggerWatch, StaysAttachedForItsLifeAndDetachesAtItsEnd) {
   if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a tracer ends the watch";
+  if (!Tracer().attached()) GTEST_SKIP() << "process tracing is not offered here (a user-mode emulator)";
   AttachmentHost host;
   installHostBridge(&host);
   RecordedEvents events;
@@ -439,12 +446,8 @@ TEST(DebuggerWatch, StaysAttachedForItsLifeAndDetachesAtItsEnd) {
   }
   {
     Tracer tracer;
-    const bool attached = tracer.attached();
-    if (attached) events.waitFor(EVENT_DEBUG, 1, std::chrono::seconds(10));
-    if (!attached) {
-      watch.detach();  // it runs on, unattached to anything of this test but the host
-      GTEST_SKIP() << "process tracing is not offered here (a user-mode emulator)";
-    }
+    EXPECT_TRUE(tracer.attached());
+    EXPECT_TRUE(events.waitFor(EVENT_DEBUG, 1, std::chrono::seconds(10)));
   }
   watch.join();
   installHostBridge(nullptr);
