@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "checks/check_coverage.h"

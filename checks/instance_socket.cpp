@@ -182,6 +182,8 @@ InstanceRole takeInstanceSocket(const char* name, UniqueFd& listener) {
       case Meeting::Stranger: return InstanceRole::Blinded;
       case Meeting::NotAccepted: break;
     }
+    // The platform's policy may refuse connections between the apps of different users.
+    if (refusal == EACCES || refusal == EPERM) return refused(refusal);
     pauseMs(kConnectRetryMs);  // its holder may not listen yet
   }
   // Bound without listening, or a backlog kept full.
