@@ -45,6 +45,21 @@ bool usableAt(const TokenRecord& record, int64_t nowMs) {
   return record.kind != TokenKind::Local && !record.token.empty() && nowMs < record.expiresAt;
 }
 
+// The later-expiring of the two records that qualify; null when neither does. An empty token
+// never qualifies, whatever its time says.
+TokenRecord* laterOf(TokenRecord& memory, bool memoryQualifies, TokenRecord& stored, bool storedQualifies) {
+  if (memoryQualifies && (!storedQualifies || memory.expiresAt > stored.expiresAt)) return &memory;
+  return storedQualifies ? &stored : nullptr;
+}
+
+// The token the server gave last, expired or not: what a request names as the previous one.
+std::string previousTokenOf(TokenRecord& memory, TokenRecord& stored) {
+  const bool memoryFromServer = memory.kind == TokenKind::Server || memory.kind == TokenKind::Stored;
+  const TokenRecord* previous =
+      laterOf(memory, memoryFromServer && !memory.token.empty(), stored, !stored.token.empty());
+  return previous != nullptr ? previous->token : std::string();
+}
+
 // The count first: an event added between the two reads makes the next call ask again.
 EventState eventState(RiskApp& app) {
   EventList* events = app.sdk().events();
@@ -229,9 +244,7 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   EventState state = eventState(app);
   bool payloadMissing = !tokens.hasPayload();
 
-  bool memoryNewer = memory.expiresAt > stored.expiresAt;
-  bool memoryFromServer = memory.kind == TokenKind::Server || memory.kind == TokenKind::Stored;
-  std::string previousToken = memoryNewer && memoryFromServer ? memory.token : stored.token;
+  std::string previousToken = previousTokenOf(memory, stored);
 
   ByteString payload;
   if (payloadMissing) {
@@ -240,17 +253,17 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   }
 
   int64_t now = wallClockMs();
-  bool cachedUsable = usableAt(memory, now) || usableAt(stored, now);
+  TokenRecord* cached = laterOf(memory, usableAt(memory, now), stored, usableAt(stored, now));
   TokenRecord result;
-  if (cachedOnly || (cachedUsable && !refreshWanted(app, parameters, state))) {
-    result = std::move(memoryNewer ? memory : stored);
+  if (cachedOnly || (cached != nullptr && !refreshWanted(app, parameters, state))) {
+    if (cached != nullptr) result = std::move(*cached);
   } else {
     result = requestToken(app, previousToken, payload, parameters);
     tokens.noteEventState(state);
   }
 
   // Cached only never goes to the server: without a usable token it gets a Local one.
-  bool serverToken = result.kind == TokenKind::Server || result.kind == TokenKind::Stored;
+  bool serverToken = (result.kind == TokenKind::Server || result.kind == TokenKind::Stored) && !result.token.empty();
   if (!serverToken || (cachedOnly && !usableAt(result, now))) result = localRecord(app, parameters);
   return result;
 }
