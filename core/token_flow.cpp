@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/wall_clock.h"
@@ -167,6 +169,41 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   return received;
 }
 
+// False when the network thread could not be started; its start counts in the window either way.
+bool startNetworkThread(RiskApp& app, const std::string& previousToken, const ByteString& payload,
+                        const StringMap& parameters) {
+  try {
+    auto body = [&app, previous = previousToken, ownPayload = payload, ownParameters = parameters]() mutable {
+      runNetworkRequest(app, previous, std::move(ownPayload), ownParameters);
+    };
+    app.tokenState().gate().noteStart();
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    LOGW("fail to create network thread");
+  } catch (...) {
+    // Copying the arguments ran out of memory: no request either.
+  }
+  return false;
+}
+
+// Starts the request when the gate admits it (or joins the one in flight) and returns the
+// app's record after the bounded wait; at once when no request starts.
+TokenRecord requestFromServer(RiskApp& app, const std::string& previousToken, const ByteString& payload,
+                              const StringMap& parameters) {
+  TokenState& tokens = app.tokenState();
+  switch (tokens.gate().admit(tokens, parameters)) {
+    case RequestGate::Admission::JoinRunning:
+      break;
+    case RequestGate::Admission::Refused:
+      return RequestGate::giveUp(tokens);
+    case RequestGate::Admission::Start:
+      if (!startNetworkThread(app, previousToken, payload, parameters)) return RequestGate::giveUp(tokens);
+      break;
+  }
+  return RequestGate::awaitOutcome(tokens, parameters);
+}
+
 }  // namespace
 
 int32_t lastFailureCode() { return failureCode.load(std::memory_order_relaxed); }
@@ -258,7 +295,7 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   if (cachedOnly || (cached != nullptr && !refreshWanted(app, parameters, state))) {
     if (cached != nullptr) result = std::move(*cached);
   } else {
-    result = requestToken(app, previousToken, payload, parameters);
+    result = requestFromServer(app, previousToken, payload, parameters);
     tokens.noteEventState(state);
   }
 
