@@ -22,10 +22,15 @@ constexpr uid_t kUidsPerUser = 100000;
 // starts (once per process).
 std::atomic<int> handedOverSocket{-1};
 InstanceSocketName socketName;
+// The listening socket while its thread serves it; -1 before it is closed.
+std::atomic<int> servedSocket{-1};
 
 void runInstanceSocketThread() {
   const UniqueFd listener(handedOverSocket.exchange(-1), &sys::close);
-  if (listener) serveInstanceSocket(listener.get(), socketName);
+  if (!listener) return;
+  servedSocket.store(listener.get());
+  serveInstanceSocket(listener.get(), socketName);
+  servedSocket.store(-1);
 }
 
 void checkUser() {
@@ -47,6 +52,13 @@ void runIdentityChecks() {
   if (takeInstanceSocket(socketName, listener) != InstanceRole::Listening) return;
   handedOverSocket.store(listener.release());
   if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch)) sys::close(handedOverSocket.exchange(-1));
+}
+
+void closeInstanceSocketInForkedChild() {
+  for (std::atomic<int>* socket : {&handedOverSocket, &servedSocket}) {
+    const int fd = socket->exchange(-1);
+    if (fd >= 0) sys::close(fd);
+  }
 }
 
 }  // namespace risk
