@@ -34,10 +34,15 @@ constexpr char kDualAppUsers[] =
 // starts (once per process).
 std::atomic<int> handedOverSocket{-1};
 InstanceSocketName socketName;
+// The listening socket while its thread serves it; -1 before it is closed.
+std::atomic<int> servedSocket{-1};
 
 void runInstanceSocketThread() {
   const UniqueFd listener(handedOverSocket.exchange(-1));
-  if (listener) serveInstanceSocket(listener.get(), socketName);
+  if (!listener) return;
+  servedSocket.store(listener.get());
+  serveInstanceSocket(listener.get(), socketName);
+  servedSocket.store(-1);
 }
 
 void checkUser() {
@@ -79,6 +84,13 @@ void runIdentityChecks() {
   handedOverSocket.store(listener.release());
   if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch, kInstanceSocketThreadName)) {
     ::close(handedOverSocket.exchange(-1));
+  }
+}
+
+void closeInstanceSocketInForkedChild() {
+  for (std::atomic<int>* socket : {&handedOverSocket, &servedSocket}) {
+    const int fd = socket->exchange(-1);
+    if (fd >= 0) ::close(fd);
   }
 }
 

@@ -1,5 +1,6 @@
 // Step 1: the injection watch. Its replacements run on whatever thread starts a thread or loads a
-// library; they read the armed flag without a lock (it only goes from false to true), report
+// library; they read the armed flag without a lock (it goes from false to true, and back only
+// in a forked child, whose only thread clears it), report
 // through the queue, which never waits for the event list, and cost a call of pthread_create a
 // flag and a table look-up while the start routine lies in a library's code (a foreign start
 // reads the mapping list once per region).
@@ -148,6 +149,8 @@ void onLibrariesLoaded(const hook::LoadedLibrary* libraries, size_t count, void*
 }  // namespace
 
 void armInjectionWatch() { armed.store(true, std::memory_order_relaxed); }
+
+void disarmInjectionWatch() { armed.store(false, std::memory_order_relaxed); }
 
 bool injectionArmed() { return armed.load(std::memory_order_relaxed); }
 
