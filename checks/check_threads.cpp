@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include "checks/check_coverage.h"
+#include "checks/mapping_list.h"
 #include "platform/log.h"
 
 namespace risk {
@@ -32,11 +34,15 @@ void openPart() {
 
 void closePart() {
   FirstPass& pass = firstPass();
-  std::lock_guard<std::mutex> lock(pass.mutex);
-  if (--pass.open != 0 || pass.done) return;
-  pass.done = true;
-  LOGD("environment checks: first pass done");
-  pass.ended.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(pass.mutex);
+    if (--pass.open != 0 || pass.done) return;
+    pass.done = true;
+    LOGD("environment checks: first pass done");
+    LOGD("%s", coverageGapsText().c_str());
+    pass.ended.notify_all();
+  }
+  closeFirstPassMappings();
 }
 
 struct ThreadStart {
@@ -74,7 +80,10 @@ bool startCheckThread(void (*body)(), CheckThreadKind kind, const char* name) {
   return true;
 }
 
-void beginFirstPass() { openPart(); }
+void beginFirstPass() {
+  openFirstPassMappings();
+  openPart();
+}
 
 void endStartSequence() { closePart(); }
 

@@ -107,7 +107,7 @@ const RootMaterial& rootMaterial() { return kMaterial; }
 void runRootChecks() {
   const RootFindings findings = findRootTraces();
   for (const RootTrace& trace : findings.traces) reportEvent(EVENT_ROOT, trace.code, trace.text.c_str());
-  if (!findings.adbRootOn && !watcherStarted.exchange(true)) {
+  if (!findings.adbRootOn && rootWatcherNeeded() && !watcherStarted.exchange(true)) {
     startCheckThread(&runRootWatcher, CheckThreadKind::Watch, kRootWatcherThreadName);
   }
 }

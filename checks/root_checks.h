@@ -2,6 +2,7 @@
 // The root checks: their material (root_checks.cpp), the traces they read from the device
 // (root_traces.cpp) and the watcher of the debugging bridge's root setting (root_watcher.cpp).
 // Every trace reports type 8 with the code of its table entry.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +29,8 @@ constexpr const char kAdbRootProperty[] = "service.adb.root";
 // The code a property's value reports, 0 for none.
 uint32_t rootPropertyCode(std::string_view name, std::string_view value);
 // The code a line of /proc/self/mounts or /proc/self/maps reports, 0 for none.
-uint32_t rootMountCode(const std::string& mountLine);
-uint32_t rootMappingCode(const std::string& mappingLine);
+uint32_t rootMountCode(std::string_view mountLine);
+uint32_t rootMappingCode(std::string_view mappingLine);
 
 // What one code's traces add up to: the code and the text naming the traces found for it.
 using RootTrace = MaterialFinding;
@@ -40,11 +41,20 @@ struct RootFindings {
 };
 
 // The traces of the device and process as they stand: properties, paths, /proc/self/mounts and
-// /proc/self/maps, and the package manager when the host allows package queries.
+// the mapping list (the first pass's, firstPassMappings()), and the package manager when the host
+// allows package queries.
 RootFindings findRootTraces();
 
 // Step 2a: waits for kAdbRootProperty to turn on, reports it once and returns. Runs on a thread
-// of its own, named kRootWatcherThreadName.
+// of its own, named kRootWatcherThreadName, and only where rootWatcherNeeded() (a debuggable
+// build; the coverage records the skip).
+bool rootWatcherNeeded();
 void runRootWatcher();
+constexpr const char kDebuggableProperty[] = "ro.debuggable";
+constexpr const char kRootWatcherCoverage[] = "root.watcher";
+// While kAdbRootProperty does not exist, the watcher looks for it after pauses that double from
+// the first to the longest.
+constexpr std::chrono::seconds kRootWatchFirstPause(1);
+constexpr std::chrono::seconds kRootWatchLongestPause(64);
 
 }  // namespace risk

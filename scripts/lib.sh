@@ -3,8 +3,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARCH="$(dpkg --print-architecture)"
-export JAVA_HOME="${JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-${ARCH}}"
-JOBS="$(nproc)"
+export JAVA_HOME="${JAVA_HOME:-$(sh "$ROOT/scripts/default-java-home.sh")}"
+JOBS="${JOBS:-$(nproc)}"
 RESULTS_FILE="${RESULTS_FILE:-${ROOT}/build/.test-results}"
 
 log() { printf '==> %s\n' "$*" >&2; }
@@ -40,12 +40,14 @@ upgrade_zlib() {
   fi
 }
 
-# Configures (once) and builds a tree: configure_and_build DIR [cmake args...]
+# Configures (once) and builds a tree: configure_and_build DIR [cmake args...]; BUILD_TARGETS
+# (space-separated) limits the build to those targets.
 configure_and_build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >"$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$JOBS" >"$dir.build.log" 2>&1 \
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j"$JOBS" ${BUILD_TARGETS:+--target $BUILD_TARGETS} >"$dir.build.log" 2>&1 \
     || { grep -E 'error|Error' -A3 "$dir.build.log" | head -n 150; return 1; }
 }
 
@@ -69,10 +71,11 @@ run_ctest() {
 }
 
 # Starts the reference risk server of a tree on a free loopback port:
-# start_risk_server TREE OUTPUT_FILE; sets risk_server_pid and risk_server_url.
+# start_risk_server TREE OUTPUT_FILE [SERVER OPTIONS...]; sets risk_server_pid and risk_server_url.
 start_risk_server() {
   local tree="$1" out="$2"
-  "$tree/tools/risk-server/risk-server" --port 0 >"$out" 2>&1 &
+  shift 2
+  "$tree/tools/risk-server/risk-server" --port 0 "$@" >"$out" 2>&1 &
   risk_server_pid=$!
   risk_server_url=""
   local _

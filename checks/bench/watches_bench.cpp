@@ -7,18 +7,21 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "checks/check_steps.h"
 #include "checks/check_threads.h"
 #include "checks/debugger_watch.h"
 #include "checks/tracing_probe.h"
 #include "hostapi/runtime_context.h"
+#include "platform/listening_ports.h"
 
 namespace risk {
 namespace {
 
-// On average over its cycle: the socket tables are read in one round of kRoundsPerPortScan.
+// On average over its cycle: the listeners are asked every round (the netlink query here).
 void BM_DebuggerRound(benchmark::State& state) {
   DebuggerWatch watch;
   for (auto _ : state) benchmark::DoNotOptimize(watch.runRound());
@@ -32,11 +35,23 @@ void BM_ServerProcessScan(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerProcessScan)->Unit(benchmark::kMicrosecond);
 
-void BM_ListeningPortScan(benchmark::State& state) {
-  DebuggerWatch watch;
-  for (auto _ : state) watch.scanListeningPorts();
+// The listeners alone, through each listing (0: the netlink query, 1: the socket tables).
+void BM_ListeningPorts(benchmark::State& state) {
+  const auto source = state.range(0) == 0 ? platform::PortSource::Diag : platform::PortSource::Tables;
+  std::vector<unsigned> ports;
+  for (auto _ : state) {
+    ports.clear();
+    benchmark::DoNotOptimize(platform::listeningPorts(source, ports));
+  }
 }
-BENCHMARK(BM_ListeningPortScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListeningPorts)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A round's port part, with the netlink query (every round).
+void BM_ToolPortScan(benchmark::State& state) {
+  DebuggerWatch watch;
+  for (auto _ : state) watch.scanToolPorts(false);
+}
+BENCHMARK(BM_ToolPortScan)->Unit(benchmark::kMicrosecond);
 
 void BM_TracerScan(benchmark::State& state) {
   DebuggerWatch watch;
@@ -56,6 +71,14 @@ double processCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// A minute, or the whole seconds of RISK_BENCH_WATCH_SECONDS (a smoke run that only proves the
+// benchmark still runs takes 1).
+std::chrono::seconds watchedSpan() {
+  const char* text = std::getenv("RISK_BENCH_WATCH_SECONDS");
+  const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+  return std::chrono::seconds(seconds > 0 ? seconds : 60);
+}
+
 // The whole process's CPU time while the benchmark's own thread sleeps: the watches' alone.
 void BM_WatchesOverAMinute(benchmark::State& state) {
   recordRuntimeContext({"com.qv.risk.bench.watches", "", ""});
@@ -65,7 +88,7 @@ void BM_WatchesOverAMinute(benchmark::State& state) {
     startCheckThread(&runIdentityChecks, CheckThreadKind::OnePass);
     startCheckThread(&runDebuggerWatch, CheckThreadKind::Watch);
     startCheckThread(&runMemoryWatch, CheckThreadKind::Watch);
-    std::this_thread::sleep_for(std::chrono::minutes(1));
+    std::this_thread::sleep_for(watchedSpan());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = processCpuSeconds() - cpuBefore;
     state.SetIterationTime(wall);
@@ -78,5 +101,3 @@ BENCHMARK(BM_WatchesOverAMinute)->Iterations(1)->Repetitions(1)->UseManualTime()
 
 }  // namespace
 }  // namespace risk
-
-BENCHMARK_MAIN();
