@@ -31,6 +31,7 @@
 #include "host/sdk_handles.h"
 #include "hostapi/host_bridge.h"
 #include "platform/log_capture.h"
+#include "situation/snapshot.h"
 
 namespace risk {
 namespace {
@@ -141,9 +142,9 @@ void measureRound(Jvm& jvm, jlong handle, jobjectArray pairs, jstring text, cons
   }, kCallsPerRound));
 
   const StringMap parameters = state.app->callParameters(pairMap);
-  json::Value filled = json::Value::object();
+  StringMap filled;
   state.app->fillSituation(kText, parameters, filled);
-  const std::string plain = json::dump(filled);
+  const std::string plain = snapshotPlaintext(filled);
   const ByteString key = md5Hex(state.app->appKey() + kText + state.app->appKey());
   state.aes.push_back(nanosPerCall([&] {
     ByteString sealed = AES_ECB_Encrypt_pkcs7padding(reinterpret_cast<const uint8_t*>(key.data()), key.size(), plain);
