@@ -23,7 +23,7 @@ void AndroidRiskApp::deliverSituation(const std::string& text) { hostBridge().de
 
 std::string AndroidRiskApp::situationText(const TokenRecord& token) { return situationDocument(*this, token); }
 
-void AndroidRiskApp::fillSituation(const std::string&, const StringMap& parameters, json::Value& snapshot) {
+void AndroidRiskApp::fillSituation(const std::string&, const StringMap& parameters, StringMap& snapshot) {
   fillSnapshot(*this, parameters, snapshot);
 }
 

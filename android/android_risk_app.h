@@ -18,7 +18,7 @@ class AndroidRiskApp : public RiskApp {
   void deliverSituation(const std::string& text) override;
   std::string situationText(const TokenRecord& token) override;
   // The text does not go into the snapshot (it only keys the seal).
-  void fillSituation(const std::string& text, const StringMap& parameters, json::Value& snapshot) override;
+  void fillSituation(const std::string& text, const StringMap& parameters, StringMap& snapshot) override;
   // "f4887c4" with an empty text: an event's text never leaves the library this way.
   void onRiskEvent(uint32_t type, uint32_t code, const char* detail) override;
 };

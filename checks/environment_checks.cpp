@@ -11,18 +11,20 @@
 namespace risk {
 namespace {
 
-// Steps 1, 3, 6 and 9 on the calling thread, the others each on a thread of its own.
+// Steps 1, 3, 6 and 9 on the calling thread, the others each on a thread of its own, started
+// by the launcher in this order.
 void runStartSequence() {
+  CheckThreadLauncher threads;
   installInjectionWatch();
-  startCheckThread(&runRootChecks, CheckThreadKind::OnePass);
+  threads.start(&runRootChecks, CheckThreadKind::OnePass);
   runLibraryAndClassScan();
-  startCheckThread(&runEmulatorChecks, CheckThreadKind::OnePass);
-  startCheckThread(&runIdentityChecks, CheckThreadKind::OnePass);
+  threads.start(&runEmulatorChecks, CheckThreadKind::OnePass);
+  threads.start(&runIdentityChecks, CheckThreadKind::OnePass);
   checkPackageHeader();
-  startCheckThread(&runDebuggerWatch, CheckThreadKind::Watch, kDebuggerWatchThreadName);
-  startCheckThread(&runMemoryWatch, CheckThreadKind::Watch, kMemoryWatchThreadName);
+  threads.start(&runDebuggerWatch, CheckThreadKind::Watch, kDebuggerWatchThreadName);
+  threads.start(&runMemoryWatch, CheckThreadKind::Watch, kMemoryWatchThreadName);
   checkPackageRemovability();
-  startCheckThread(&runContainerChecks, CheckThreadKind::OnePass);
+  threads.start(&runContainerChecks, CheckThreadKind::OnePass);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "checks/screen_tool.h"
 
-#include <fcntl.h>
-
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 
-#include "platform/syscall.h"
-#include "common/unique_fd.h"
+#include "platform/log.h"
+#include "platform/unix_listeners.h"
 
 namespace risk {
 namespace {
+
+using platform::UnixSocketSource;
 
 // Abstract socket names (shown with a leading '@') that the tools listen on, by prefix: some
 // add a session suffix ("@scrcpy_3b1d9a6c", "@screen-sharing-agent-46527").
@@ -21,52 +24,43 @@ constexpr ScreenToolSocket kScreenToolSockets[] = {
     {"@screen-sharing-agent", "studio_mirroring"},
 };
 
-constexpr size_t kMaxTableBytes = 4 << 20;  // bounds the read of a huge table
-
-// The socket path: the eighth column, present only for named sockets.
-std::string socketPath(const std::string& line) {
-  size_t position = 0;
-  for (int column = 0; column < 7; ++column) {
-    position = line.find_first_not_of(' ', position);
-    if (position == std::string::npos) return "";
-    position = line.find(' ', position);
-    if (position == std::string::npos) return "";
-  }
-  position = line.find_first_not_of(' ', position);
-  return position == std::string::npos ? "" : line.substr(position);
-}
-
-const char* toolOfSocket(const std::string& path) {
+const char* toolOfSocket(std::string_view name) {
   for (const auto& tool : kScreenToolSockets) {
-    if (path.compare(0, std::strlen(tool.namePrefix), tool.namePrefix) == 0) return tool.shortName;
+    if (name.substr(0, std::strlen(tool.namePrefix)) == tool.namePrefix) return tool.shortName;
   }
   return nullptr;
 }
 
-std::string readTable(const char* path) {
-  std::string text;
-  UniqueFd fd(sys::open(path, O_RDONLY | O_CLOEXEC), &sys::close);
-  if (!fd) return text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = sys::read(fd.get(), buffer, sizeof buffer);
-    if (count <= 0 || text.size() + static_cast<size_t>(count) > kMaxTableBytes) break;
-    text.append(buffer, static_cast<size_t>(count));
-  }
-  return text;
+bool keepTool(std::string_view name, void* context) {
+  const char* tool = toolOfSocket(name);
+  if (tool == nullptr) return true;
+  *static_cast<std::string*>(context) = tool;
+  return false;
 }
+
+// The sources in the order they are tried; one that refuses is never asked again, and once both
+// have refused the check finds nothing without a system call.
+constexpr int kSources = 2;
+std::atomic<int> firstSourceLeft{0};
+
+bool isRefusal(int error) {
+  return error == EACCES || error == EPERM || error == EPROTONOSUPPORT || error == EAFNOSUPPORT || error == EOPNOTSUPP;
+}
+
+const char* nameOf(UnixSocketSource source) { return source == UnixSocketSource::Diag ? "socket diagnosis" : "socket table"; }
 
 }  // namespace
 
 std::string findScreenToolIn(const std::string& socketTable) {
-  size_t start = 0;
-  while (start < socketTable.size()) {
-    size_t end = socketTable.find('\n', start);
-    if (end == std::string::npos) end = socketTable.size();
-    std::string line = socketTable.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (const char* tool = toolOfSocket(socketPath(line))) return tool;
-    start = end + 1;
+  std::string_view rest(socketTable);
+  while (!rest.empty()) {
+    const size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    std::string_view name;
+    bool listening = false;
+    if (!platform::unixTableLine(line, name, listening)) continue;
+    if (const char* tool = toolOfSocket(name)) return tool;
   }
   return "";
 }
@@ -75,6 +69,18 @@ ScreenToolTable screenToolSockets() {
   return {kScreenToolSockets, sizeof kScreenToolSockets / sizeof kScreenToolSockets[0]};
 }
 
-std::string findScreenTool() { return findScreenToolIn(readTable("/proc/net/unix")); }
+std::string findScreenTool() {
+  for (int index = firstSourceLeft.load(std::memory_order_relaxed); index < kSources; ++index) {
+    const auto source = static_cast<UnixSocketSource>(index);
+    std::string tool;
+    const int error = platform::visitUnixSocketNames(source, &keepTool, &tool);
+    if (error == 0) return tool;
+    int expected = index;
+    if (isRefusal(error) && firstSourceLeft.compare_exchange_strong(expected, index + 1)) {
+      LOGW("screen tool check: the %s is refused (%s), not asked again", nameOf(source), std::strerror(error));
+    }
+  }
+  return "";
+}
 
 }  // namespace risk

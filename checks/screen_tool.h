@@ -19,7 +19,9 @@ struct ScreenToolTable {
 // The material: the sockets of the known tools.
 ScreenToolTable screenToolSockets();
 
-// Short name of the first tool found in the local-socket table, or "".
+// Short name of the first tool found among the listening local sockets, or "": asked of the
+// kernel's socket diagnosis, else of /proc/net/unix, else of nothing; a source that refuses is
+// not asked again.
 std::string findScreenTool();
 
 // The same test over the text of a local-socket table (the /proc/net/unix format).

@@ -4,7 +4,10 @@
 #include <sys/utsname.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "checks/material_lines.h"
 #include "checks/screen_tool.h"
 #include "platform/syscall.h"
 #include "collect/action_output.h"
@@ -23,36 +26,32 @@
 namespace risk {
 namespace {
 
-struct IdentifierFile {
-  const char* key;
-  const char* path;
-};
-
-constexpr IdentifierFile kIdentifierFiles[] = {
-    {"K268", "/sys/block/mmcblk0/device/cid"},
-    {"K269", "/sys/block/mmcblk0/device/csd"},
-    {"K270", "/sys/block/mmcblk0/device/date"},
-    {"K271", "/sys/block/mmcblk0/device/name"},
-    {"K272", "/sys/block/mmcblk0/device/raw_id"},
-    {"K273", "/sys/block/mmcblk0/device/type"},
-    {"K274", "/sys/class/mmc_host/mmc0/mmc0:0001/cid"},
-    {"K275", "/sys/class/mmc_host/mmc0/mmc0:0001/csd"},
-    {"K276", "/sys/class/mmc_host/mmc0/mmc0:0001/date"},
-    {"K277", "/sys/class/mmc_host/mmc0/mmc0:0001/name"},
-    {"K278", "/sys/class/mmc_host/mmc0/mmc0:0001/raw_id"},
-    {"K279", "/sys/class/mmc_host/mmc0/mmc0:0001/type"},
-    {"K280", "/sys/devices/soc0/build_id"},
-    {"K281", "/sys/devices/soc0/family"},
-    {"K282", "/sys/devices/soc0/machine"},
-    {"K283", "/sys/devices/soc0/serial_number"},
-    {"K284", "/sys/devices/soc0/raw_id"},
-    {"K285", "/sys/bus/soc/devices/soc0/build_id"},
-    {"K286", "/sys/bus/soc/devices/soc0/machine"},
-    {"K287", "/sys/bus/soc/devices/soc0/serial_number"},
-    {"K288", "/sys/bus/soc/devices/soc0/raw_id"},
-    {"K290", "/proc/sys/kernel/random/boot_id"},
-    {"K291", "/proc/sys/kernel/random/uuid"},
-};
+// The storage and SoC identifier files, one a line: "N PATH", read into the data key "K" + N.
+// Text rather than a table of pointers, which cost the library 46 relocations.
+constexpr char kIdentifierFiles[] =
+    "268 /sys/block/mmcblk0/device/cid\n"
+    "269 /sys/block/mmcblk0/device/csd\n"
+    "270 /sys/block/mmcblk0/device/date\n"
+    "271 /sys/block/mmcblk0/device/name\n"
+    "272 /sys/block/mmcblk0/device/raw_id\n"
+    "273 /sys/block/mmcblk0/device/type\n"
+    "274 /sys/class/mmc_host/mmc0/mmc0:0001/cid\n"
+    "275 /sys/class/mmc_host/mmc0/mmc0:0001/csd\n"
+    "276 /sys/class/mmc_host/mmc0/mmc0:0001/date\n"
+    "277 /sys/class/mmc_host/mmc0/mmc0:0001/name\n"
+    "278 /sys/class/mmc_host/mmc0/mmc0:0001/raw_id\n"
+    "279 /sys/class/mmc_host/mmc0/mmc0:0001/type\n"
+    "280 /sys/devices/soc0/build_id\n"
+    "281 /sys/devices/soc0/family\n"
+    "282 /sys/devices/soc0/machine\n"
+    "283 /sys/devices/soc0/serial_number\n"
+    "284 /sys/devices/soc0/raw_id\n"
+    "285 /sys/bus/soc/devices/soc0/build_id\n"
+    "286 /sys/bus/soc/devices/soc0/machine\n"
+    "287 /sys/bus/soc/devices/soc0/serial_number\n"
+    "288 /sys/bus/soc/devices/soc0/raw_id\n"
+    "290 /proc/sys/kernel/random/boot_id\n"
+    "291 /proc/sys/kernel/random/uuid\n";
 
 constexpr int kSubInfoMaxLines = 10;
 
@@ -102,7 +101,12 @@ void deviceIdsExt(RiskApp&, StringMap& output, void*) {
 
 void hardIdList(RiskApp& app, StringMap& output, void*) {
   installationId(app.sdk());
-  for (const IdentifierFile& file : kIdentifierFiles) putValue(output, file.key, readFirstLine(file.path));
+  MaterialLines files(kIdentifierFiles);
+  uint32_t number = 0;
+  std::string_view entry;
+  while (files.next(number, entry)) {
+    putValue(output, "K" + std::to_string(number), readFirstLine(std::string(entry).c_str()));
+  }
   struct utsname kernel {};
   if (sys::uname(&kernel) == 0) {
     output["K292"] = kernel.release;

@@ -16,7 +16,7 @@ void RiskApp::onRiskEvent(uint32_t, uint32_t, const char*) {}
 
 std::string RiskApp::situationText(const TokenRecord&) { return std::string(); }
 
-void RiskApp::fillSituation(const std::string&, const StringMap&, json::Value&) {}
+void RiskApp::fillSituation(const std::string&, const StringMap&, StringMap&) {}
 
 RiskApp::~RiskApp() { stopReports(); }
 

@@ -29,7 +29,8 @@ class RiskApp {
   virtual void reportSituation(std::unique_ptr<StringMap> parameters);
   virtual void deliverSituation(const std::string& text);
   virtual std::string situationText(const TokenRecord& token);
-  virtual void fillSituation(const std::string& text, const StringMap& parameters, json::Value& snapshot);
+  // The snapshot's members, every one a string (the sealed text is written from them).
+  virtual void fillSituation(const std::string& text, const StringMap& parameters, StringMap& snapshot);
   // An event delivered by the event list.
   virtual void onRiskEvent(uint32_t type, uint32_t code, const char* detail);
   // Stored values of this app: the SDK's, under the app key and ":".

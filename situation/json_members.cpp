@@ -9,13 +9,22 @@ bool parseHostObject(const std::string& text, json::Value& parsed) {
   return json::parse(text, parsed) && parsed.is_object();
 }
 
+bool puttable(const std::string& key, const std::string& value) {
+  return !key.empty() && !value.empty() && value != "null";
+}
+
 }  // namespace
 
 void setMember(json::Value& object, const std::string& key, const std::string& value) { object[key] = value; }
 
 void putMember(json::Value& object, const std::string& key, const std::string& value) {
-  if (key.empty() || value.empty() || value == "null") return;
-  object[key] = value;
+  if (puttable(key, value)) object[key] = value;
+}
+
+void setMember(StringMap& members, const std::string& key, const std::string& value) { members[key] = value; }
+
+void putMember(StringMap& members, const std::string& key, const std::string& value) {
+  if (puttable(key, value)) members[key] = value;
 }
 
 void copyHostObject(json::Value& object, const std::string& text) {

@@ -54,11 +54,15 @@ std::string readFact(RiskApp& app, Fact fact) {
   return "";
 }
 
-void putFacts(RiskApp& app, const FactMember* members, size_t count, json::Value& object) {
+namespace {
+
+template <typename Members>
+void putFactsInto(RiskApp& app, const FactMember* members, size_t count, Members& object) {
   for (size_t i = 0; i < count; ++i) putMember(object, members[i].key, readFact(app, members[i].fact));
 }
 
-void putHostTextMembers(RiskApp& app, json::Value& object) {
+template <typename Members>
+void putHostTextMembersInto(RiskApp& app, Members& object) {
   const std::string text = eventsOf(app) != nullptr ? eventsOf(app)->hostText() : "";
   if (text.empty()) {
     object.erase("K3211");
@@ -69,9 +73,23 @@ void putHostTextMembers(RiskApp& app, json::Value& object) {
   putMember(object, "K3211-s", text);
 }
 
-void setRiskCodes(RiskApp& app, json::Value& object) {
+template <typename Members>
+void setRiskCodesInto(RiskApp& app, Members& object) {
   if (EventList* events = eventsOf(app)) events->copyRiskCodes(object);
 }
+
+}  // namespace
+
+void putFacts(RiskApp& app, const FactMember* members, size_t count, json::Value& object) {
+  putFactsInto(app, members, count, object);
+}
+void putFacts(RiskApp& app, const FactMember* members, size_t count, StringMap& object) {
+  putFactsInto(app, members, count, object);
+}
+void putHostTextMembers(RiskApp& app, json::Value& object) { putHostTextMembersInto(app, object); }
+void putHostTextMembers(RiskApp& app, StringMap& object) { putHostTextMembersInto(app, object); }
+void setRiskCodes(RiskApp& app, json::Value& object) { setRiskCodesInto(app, object); }
+void setRiskCodes(RiskApp& app, StringMap& object) { setRiskCodesInto(app, object); }
 
 std::string eventHistory(RiskApp& app) {
   EventList* events = eventsOf(app);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "common/types.h"
 
 namespace risk {
 
@@ -43,18 +44,23 @@ struct FactMember {
 // The fact's text; "" when its source gives nothing.
 std::string readFact(RiskApp& app, Fact fact);
 
+// Each for the report's JSON object and for the snapshot's members (all strings).
+
 // Puts each fact under its key, in order.
 void putFacts(RiskApp& app, const FactMember* members, size_t count, json::Value& object);
-template <size_t N>
-void putFacts(RiskApp& app, const FactMember (&members)[N], json::Value& object) {
+void putFacts(RiskApp& app, const FactMember* members, size_t count, StringMap& object);
+template <size_t N, typename Members>
+void putFacts(RiskApp& app, const FactMember (&members)[N], Members& object) {
   putFacts(app, members, N, object);
 }
 
 // "K3211" ("true") and "K3211-s" (the text) while the host has reported a text; both removed
 // otherwise.
 void putHostTextMembers(RiskApp& app, json::Value& object);
+void putHostTextMembers(RiskApp& app, StringMap& object);
 // The event list's risk codes, set as strings.
 void setRiskCodes(RiskApp& app, json::Value& object);
+void setRiskCodes(RiskApp& app, StringMap& object);
 // The event list's history as a JSON array text; "" without events.
 std::string eventHistory(RiskApp& app);
 // A host phone call less than five minutes ago.

@@ -44,7 +44,7 @@ constexpr FactMember kHostVerdicts[] = {
     {"K329", Fact::ApkDebuggable},
 };
 
-void setUserParameters(const StringMap& parameters, json::Value& object) {
+void setUserParameters(const StringMap& parameters, StringMap& object) {
   for (const auto& [name, value] : parameters) {
     if (!isSettingKey(name)) setMember(object, "user_" + name, value);
   }
@@ -52,9 +52,23 @@ void setUserParameters(const StringMap& parameters, json::Value& object) {
 
 }  // namespace
 
-void fillSnapshot(RiskApp& app, const StringMap& parameters, json::Value& object) {
-  if (object.is_null()) object = json::Value::object();
-  if (!object.is_object()) return;
+std::string snapshotPlaintext(const StringMap& members) {
+  size_t size = 2;
+  for (const auto& [key, value] : members) size += key.size() + value.size() + 8;
+  std::string text;
+  text.reserve(size + size / 8);
+  text += '{';
+  for (const auto& [key, value] : members) {
+    if (text.size() > 1) text += ", ";
+    json::appendQuoted(key, text);
+    text += ": ";
+    json::appendQuoted(value, text);
+  }
+  text += '}';
+  return text;
+}
+
+void fillSnapshot(RiskApp& app, const StringMap& parameters, StringMap& object) {
   const TokenRecord token = obtainToken(app, parameters, true);
   if (isUsable(token) || token.kind == TokenKind::Local) setMember(object, "devTag", token.token);
   setMember(object, "timestamp", std::to_string(wallClockMs()));
@@ -71,11 +85,11 @@ void fillSnapshot(RiskApp& app, const StringMap& parameters, json::Value& object
 }
 
 std::string sealSnapshot(RiskApp& app, const StringMap& pairs, const std::string& text) {
-  json::Value snapshot = json::Value::object();
+  StringMap snapshot;
   app.fillSituation(text, app.callParameters(pairs), snapshot);
   const ByteString key = md5Hex(app.appKey() + text + app.appKey());
   const ByteString sealed = AES_ECB_Encrypt_pkcs7padding(reinterpret_cast<const uint8_t*>(key.data()), key.size(),
-                                                         json::dump(snapshot));
+                                                         snapshotPlaintext(snapshot));
   return base64Encode(sealed);
 }
 

@@ -1,4 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +15,8 @@
 
 #include "checks/screen_tool.h"
 #include "checks/tests/check_fixtures.h"
+#include "common/unique_fd.h"
+#include "platform/unix_listeners.h"
 
 namespace risk {
 namespace {
@@ -68,21 +78,87 @@ TEST(ScreenTool, ReadsTheDeviceSocketTable) {
   EXPECT_EQ(findScreenTool(), "");
 }
 
-// The table is read up to 4 MiB: a tool listed within it is found, one listed past it is not.
-TEST(ScreenTool, ReadsAHugeTableUpToItsBound) {
+// A table flooded by another process is read only up to its bound: a tool listed within it is
+// found, one listed past it is not (nor one on the line the bound cuts).
+TEST(ScreenTool, ReadsAFloodedTableUpToItsBound) {
   testing::DeviceRoot device;
   ASSERT_FALSE(device.path().empty());
   std::filesystem::create_directories(device.path() + "/proc/net");
   std::string filler;
-  while (filler.size() <= (4u << 20)) filler += row("/dev/socket/logdw");
+  while (filler.size() <= platform::kMaxUnixSocketBytes) filler += row("/dev/socket/logdw");
+  std::string cut = kHeader;
+  while (cut.size() + row("@minicap").size() / 2 < platform::kMaxUnixSocketBytes) cut += row("/dev/socket/logdw");
+  while (cut.size() < platform::kMaxUnixSocketBytes - row("@minicap").size() / 2) cut += "x";
   struct Case {
     std::string table;
     const char* tool;
-  } cases[] = {{kHeader + row("@minicap") + filler, "minicap"}, {kHeader + filler + row("@minicap"), ""}};
+  } cases[] = {{kHeader + row("@minicap") + filler, "minicap"},
+               {kHeader + filler + row("@minicap"), ""},
+               {cut + row("@minicap"), ""}};
   for (const Case& c : cases) {
     std::ofstream(device.path() + "/proc/net/unix", std::ios::binary | std::ios::trunc) << c.table;
-    EXPECT_EQ(findScreenTool(), c.tool);
+    EXPECT_EQ(findScreenTool(), c.tool) << c.table.size();
   }
+}
+
+// A socket of this process with a tool's abstract name: the kernel's dump of listeners sees it
+// once it listens, not while it is only bound.
+TEST(ScreenTool, AsksTheKernelForListenersAlone) {
+  const std::string name = "scrcpy_test_" + std::to_string(::getpid());
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &::close);
+  ASSERT_TRUE(socket);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+  const unsigned tableUses = platform::unixSocketSourceUses(platform::UnixSocketSource::Table);
+  const unsigned diagUses = platform::unixSocketSourceUses(platform::UnixSocketSource::Diag);
+  EXPECT_EQ(findScreenTool(), "");
+  ASSERT_EQ(::listen(socket.get(), 1), 0);
+  EXPECT_EQ(findScreenTool(), "scrcpy");
+  EXPECT_EQ(platform::unixSocketSourceUses(platform::UnixSocketSource::Diag), diagUses + 2);
+  EXPECT_EQ(platform::unixSocketSourceUses(platform::UnixSocketSource::Table), tableUses);
+}
+
+// Refused as Android 10 refuses apps (EACCES): the dump, then the table. Each refusal is asked
+// once; then the check finds nothing without asking. In a child, as the refusals are kept for
+// the process's life.
+TEST(ScreenTool, ARefusedSourceIsNotAskedAgain) {
+  const std::string name = "minicap_test_" + std::to_string(::getpid());
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &::close);
+  ASSERT_TRUE(socket);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(socket.get(), 1), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    using platform::UnixSocketSource;
+    const unsigned diagBefore = platform::unixSocketSourceUses(UnixSocketSource::Diag);
+    const unsigned tableBefore = platform::unixSocketSourceUses(UnixSocketSource::Table);
+    const auto uses = [&](UnixSocketSource source) {
+      return platform::unixSocketSourceUses(source) - (source == UnixSocketSource::Diag ? diagBefore : tableBefore);
+    };
+    int faults = 0;
+    platform::refuseUnixSocketSource(UnixSocketSource::Diag, EACCES);
+    faults |= findScreenTool() != "minicap" ? 1 : 0;  // from the table
+    faults |= findScreenTool() != "minicap" ? 2 : 0;
+    faults |= uses(UnixSocketSource::Diag) != 1 || uses(UnixSocketSource::Table) != 2 ? 4 : 0;
+    platform::refuseUnixSocketSource(UnixSocketSource::Diag, 0);
+    platform::refuseUnixSocketSource(UnixSocketSource::Table, EACCES);
+    faults |= findScreenTool() != "" ? 8 : 0;
+    faults |= findScreenTool() != "" ? 16 : 0;
+    faults |= uses(UnixSocketSource::Diag) != 1 || uses(UnixSocketSource::Table) != 3 ? 32 : 0;
+    ::_exit(faults);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "fault bits";
 }
 
 }  // namespace

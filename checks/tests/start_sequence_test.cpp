@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "checks/check_threads.h"
 #include "checks/environment_checks.h"
@@ -53,6 +57,42 @@ TEST(CheckThreads, AThreadStartedWithANameRunsUnderIt) {
   for (int i = 0; i < 5000 && bodiesDone.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(bodiesDone.load(), 2);
   EXPECT_EQ(namesSeen.load(), 0);
+}
+
+std::mutex launchedMutex;
+std::vector<std::pair<int, std::thread::id>> launched;
+
+template <int N>
+void recordLaunch() {
+  std::lock_guard<std::mutex> lock(launchedMutex);
+  launched.emplace_back(N, std::this_thread::get_id());
+}
+
+// Each start gets a thread of its own, none of them the caller's, also those queued after the
+// launcher object is gone.
+TEST(CheckThreads, TheLauncherStartsEachCheckOnANewThread) {
+  {
+    CheckThreadLauncher launcher;
+    launcher.start(&recordLaunch<1>, CheckThreadKind::Watch);
+    launcher.start(&recordLaunch<2>, CheckThreadKind::Watch);
+    launcher.start(&recordLaunch<3>, CheckThreadKind::Watch);
+  }
+  std::vector<std::pair<int, std::thread::id>> seen;
+  for (int i = 0; i < 5000 && seen.size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(launchedMutex);
+    seen = launched;
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  std::set<int> bodies;
+  std::set<std::thread::id> threads;
+  for (const auto& [body, thread] : seen) {
+    bodies.insert(body);
+    threads.insert(thread);
+    EXPECT_NE(thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(bodies, (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(threads.size(), 3u);
 }
 
 }  // namespace

@@ -1,19 +1,26 @@
 // "e1fe8b6" as a Java caller makes it, against its floor measured alone in the same run and
 // state: the host calls it makes, the AES-256 of its plaintext and, without a server token, one
-// Local token. Two states: a usable server token, and a Local token only (payload cached). The
-// screen-control check's scan of the local-socket table is measured alone too: it is outside the
-// floor but most of the rest.
+// Local token, and one dump of the listening local sockets (the screen-control check's own
+// system work). Two states: a usable server token, and a Local token only (payload cached). A
+// helper child holds about 1,000 local sockets (--sockets=N), a phone's order.
 #include <jni.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +38,8 @@
 #include "host/sdk_handles.h"
 #include "hostapi/host_bridge.h"
 #include "platform/log_capture.h"
+#include "platform/unix_listeners.h"
+#include "situation/snapshot.h"
 
 namespace risk {
 namespace {
@@ -95,7 +104,7 @@ struct State {
   bool local;
   std::vector<HostText> hostCalls;
   std::vector<std::string> otherCalls;
-  std::vector<double> snapshot, host, aes, localToken, scan;
+  std::vector<double> snapshot, host, aes, localToken, dump, table;
 };
 
 HostText textMethodOf(const std::string& name, bool& found) {
@@ -141,16 +150,22 @@ void measureRound(Jvm& jvm, jlong handle, jobjectArray pairs, jstring text, cons
   }, kCallsPerRound));
 
   const StringMap parameters = state.app->callParameters(pairMap);
-  json::Value filled = json::Value::object();
+  StringMap filled;
   state.app->fillSituation(kText, parameters, filled);
-  const std::string plain = json::dump(filled);
+  const std::string plain = snapshotPlaintext(filled);
   const ByteString key = md5Hex(state.app->appKey() + kText + state.app->appKey());
   state.aes.push_back(nanosPerCall([&] {
     ByteString sealed = AES_ECB_Encrypt_pkcs7padding(reinterpret_cast<const uint8_t*>(key.data()), key.size(), plain);
     if (sealed.empty()) std::abort();
   }, kCallsPerRound));
 
-  state.scan.push_back(nanosPerCall([] { findScreenTool(); }, kCallsPerRound / 4));
+  const auto keepNothing = [](std::string_view, void*) { return true; };
+  state.dump.push_back(nanosPerCall([&] {
+    platform::visitUnixSocketNames(platform::UnixSocketSource::Diag, keepNothing, nullptr);
+  }, kCallsPerRound / 4));
+  state.table.push_back(nanosPerCall([&] {
+    platform::visitUnixSocketNames(platform::UnixSocketSource::Table, keepNothing, nullptr);
+  }, kCallsPerRound / 20));
 
   if (!state.local) return;
   const ByteString payload = state.app->tokenState().payload();
@@ -164,21 +179,66 @@ void report(const State& state) {
   const double host = medianOf(state.host) / 1000;
   const double aes = medianOf(state.aes) / 1000;
   const double local = state.local ? medianOf(state.localToken) / 1000 : 0;
-  const double floor = host + aes + local;
-  std::printf("%s: e1fe8b6 %.1f us; floor %.1f us = %zu host calls %.1f us + AES-256 %.1f us", state.name, snapshot,
-              floor, state.hostCalls.size(), host, aes);
+  const double dump = medianOf(state.dump) / 1000;
+  const double floor = host + aes + local + dump;
+  std::printf("%s: e1fe8b6 %.1f us; floor %.1f us = %zu host calls %.1f us + AES-256 %.1f us + listener dump %.1f us",
+              state.name, snapshot, floor, state.hostCalls.size(), host, aes, dump);
   if (state.local) std::printf(" + Local token %.1f us", local);
-  const double scan = medianOf(state.scan) / 1000;
-  std::printf("; ratio %.2f (goal <= 1.5); the socket-table scan alone %.1f us, the rest %.1f us\n",
-              snapshot / floor, scan, snapshot - floor - scan);
+  std::printf("; ratio %.2f (goal <= 1.5: %s); the rest %.1f us; /proc/net/unix alone (not used) %.1f us\n",
+              snapshot / floor, snapshot / floor <= 1.5 ? "met" : "NOT MET", snapshot - floor,
+              medianOf(state.table) / 1000);
   for (const std::string& other : state.otherCalls) std::printf("  also called, not in the floor: %s\n", other.c_str());
 }
 
 }  // namespace
 }  // namespace risk
 
-int main() {
+// A helper child holds `count` local sockets for the benchmark's life, as a phone's other
+// processes do (the table is the network namespace's): connected pairs, unnamed and named ones,
+// a few listeners among them. It ends when the benchmark does (its pipe closes).
+bool startSocketHolder(int count) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child > 0) {
+    ::close(pipeFds[0]);  // the write end stays open while the benchmark runs
+    return true;
+  }
+  ::close(pipeFds[1]);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  for (int i = 0; i < count;) {
+    if (i % 20 == 0) {  // a listener with an abstract name, as system services have
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "bench-service-%d-%d",
+                                       static_cast<int>(::getpid()), i);
+      ::bind(fd, reinterpret_cast<sockaddr*>(&address), static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length));
+      ::listen(fd, 4);
+      ++i;
+      continue;
+    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, i % 3 == 0 ? SOCK_DGRAM : SOCK_STREAM, 0, pair) != 0) break;
+    i += 2;
+  }
+  char byte;
+  while (::read(pipeFds[0], &byte, 1) > 0) {
+  }
+  ::_exit(0);
+}
+
+int main(int argc, char** argv) {
   using namespace risk;
+  int sockets = 1000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--sockets=", 10) == 0) sockets = std::atoi(argv[i] + 10);
+  }
+  if (sockets > 0 && !startSocketHolder(sockets)) {
+    std::fprintf(stderr, "the socket holder could not start\n");
+    return 1;
+  }
   std::string dataDir = (std::filesystem::temp_directory_path() / "situation-bench-XXXXXX").string();
   if (::mkdtemp(dataDir.data()) == nullptr) return 1;
   platform::setLogObserver(&watchLog);
@@ -218,7 +278,8 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     for (State& state : states) measureRound(jvm, handle, javaPairArray, text, pairMap, state);
   }
-  std::printf("medians of %d rounds of %d calls, rounds of the two states interleaved\n", kRounds, kCallsPerRound);
+  std::printf("medians of %d rounds of %d calls, rounds of the two states interleaved; a helper child holds %d local "
+              "sockets\n", kRounds, kCallsPerRound, sockets);
   for (const State& state : states) report(state);
   std::fflush(stdout);
   std::error_code ignored;

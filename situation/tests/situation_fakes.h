@@ -101,7 +101,7 @@ class SituationApp : public tokentest::FakeApp {
   ~SituationApp() override { stopReports(); }
 
   std::string situationText(const TokenRecord& token) override { return situationDocument(*this, token); }
-  void fillSituation(const std::string&, const StringMap& parameters, json::Value& snapshot) override {
+  void fillSituation(const std::string&, const StringMap& parameters, StringMap& snapshot) override {
     fillSnapshot(*this, parameters, snapshot);
   }
   void deliverSituation(const std::string& text) override {

@@ -7,6 +7,7 @@
 
 #include "core/token_flow.h"
 #include "situation/report_bookkeeping.h"
+#include "situation/snapshot.h"
 #include "situation/tests/situation_fakes.h"
 
 namespace risk {
@@ -158,6 +159,31 @@ TEST_F(SnapshotTest, BaseContextSealsAnEmptyObject) {
   tokentest::FakeApp plain("plain-app", &sdk);
   const std::string sealed = sealSnapshot(plain, {{"channel", "x"}}, "t");
   EXPECT_EQ(openSnapshot(sealed, "plain-app", "t"), "{}");
+}
+
+// The plaintext is written straight from the members; it must be the bytes the compact writer
+// gives for the same members as a JSON object, which is what the seal covered before and what
+// the server opens.
+TEST(SnapshotPlaintext, IsTheCompactWriterOfTheSameObject) {
+  const std::string localToken = "qvhJJ8" + std::string(1100, 'x') + "!app!sig!v7!gm!0";
+  const StringMap cases[] = {
+      {},
+      {{"devTag", ""}},
+      // Byte order: capitals, digits and '_' before lower case; "K100" before "K13"; bytes from
+      // 0x80 up last.
+      {{"timestamp", "1"}, {"K13", "a"}, {"K100", "b"}, {"K3211-s", "c"}, {"K3211", "d"}, {"user_Z", "e"},
+       {"user_a", "f"}, {"user_\xc3\xa9", "g"}, {"os_type", "0"}, {"K8", "v7_6_3r_6b0034a9"}},
+      // Escapes: quote, backslash, the named controls, other controls, U+2028 and U+2029, a zero
+      // byte, bytes that are not UTF-8, and plain UTF-8.
+      {{"user_q", "say \"hi\" \\ back"}, {"user_controls", "\b\f\n\r\t\x01\x1f\x7f"},
+       {"user_separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xe2\x80\xaa"},
+       {"user_zero", std::string("a\0b", 3)}, {"user_bytes", "\xff\xfe\xc3"}, {"user_text", "caf\xc3\xa9 \xe6\x97\xa5"},
+       {"user_\n\"key", "v"}},
+      {{"devTag", localToken}, {"K350", R"([{"type": 1000, "code": 3, "text": "x"}])"}, {"K340", "1"}},
+  };
+  for (const StringMap& members : cases) {
+    EXPECT_EQ(snapshotPlaintext(members), json::dump(json::Value(members))) << members.size();
+  }
 }
 
 }  // namespace

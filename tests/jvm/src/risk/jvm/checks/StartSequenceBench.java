@@ -107,5 +107,15 @@ public final class StartSequenceBench {
         System.out.println("\"e30eee1\" on the host thread, " + rounds + " fresh JVMs each, median (quartiles):");
         System.out.println("  with the checks     wall " + quartiles(wallOn) + "   cpu " + quartiles(cpuOn));
         System.out.println("  without the checks  wall " + quartiles(wallOff) + "   cpu " + quartiles(cpuOff));
+        double addedWall = (median(wallOn) - median(wallOff)) / 1e3;
+        double addedCpu = (median(cpuOn) - median(cpuOff)) / 1e3;
+        System.out.println(String.format("  the checks add      wall %6.0f µs   cpu %6.0f µs   (goal: at most 500 µs: %s)",
+                addedWall, addedCpu, addedWall <= 500 && addedCpu <= 500 ? "met" : "NOT MET"));
+    }
+
+    private static long median(List<Long> values) {
+        List<Long> sorted = new ArrayList<>(values);
+        Collections.sort(sorted);
+        return sorted.get(sorted.size() / 2);
     }
 }
