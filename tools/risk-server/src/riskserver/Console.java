@@ -41,6 +41,7 @@ final class Console {
 
   HttpFront.Response handle(HttpFront.Request exchange, String path) {
     try {
+      if (path.equals("api/export")) return export(exchange);
       if (path.startsWith("api/")) return answerJson(200, api(exchange, path.substring("api/".length())));
       return asset(exchange, path);
     } catch (Refusal refusal) {
@@ -79,7 +80,7 @@ final class Console {
         return data().overview();
       case "devices":
         requireMethod(exchange, "GET");
-        return data().devicePage(number(query, "page", 1), pageSize(query));
+        return data().devicePage(number(query, "page", 1), pageSize(query), filter(query));
       case "exchanges":
         requireMethod(exchange, "GET");
         return data().exchangePage(number(query, "page", 1), pageSize(query));
@@ -89,6 +90,12 @@ final class Console {
       case "device":
         requireMethod(exchange, "GET");
         return device(query);
+      case "app": {
+        requireMethod(exchange, "GET");
+        String app = text(query, "key");
+        if (app == null) throw new Refusal(400, "give the app key as key");
+        return data().app(app);
+      }
       case "tables":
         requireMethod(exchange, "GET");
         return Catalogue.get().tablesForConsole();
@@ -101,6 +108,59 @@ final class Console {
       default:
         throw new Refusal(404, "no console path " + quoteShort(command));
     }
+  }
+
+  static final int MAX_EXPORT_ROWS = 10_000;
+  private static final String[] EXPORT_COLUMNS = {
+    "id", "verdict", "score", "reasons", "apps", "firstSeen", "lastSeen", "exchanges", "tokens", "reports", "riskCodes", "failureCodes"};
+
+  // The device list as filtered, every page (at most MAX_EXPORT_ROWS rows), as CSV or JSON.
+  private HttpFront.Response export(HttpFront.Request exchange) throws Refusal {
+    requireMethod(exchange, "GET");
+    Map<String, String> query;
+    try {
+      query = RiskServer.parseQuery(exchange.uri.getRawQuery());
+    } catch (IllegalArgumentException e) {
+      throw new Refusal(400, "the query is not URL-encoded");
+    }
+    String format = query.getOrDefault("format", "csv");
+    List<Map<String, Object>> rows = data().deviceRows(filter(query), MAX_EXPORT_ROWS);
+    HttpFront.Response response;
+    if (format.equals("json")) {
+      response = answerJson(200, rows);
+    } else if (format.equals("csv")) {
+      StringBuilder csv = new StringBuilder(String.join(",", EXPORT_COLUMNS)).append("\r\n");
+      for (Map<String, Object> row : rows) {
+        List<String> cells = new ArrayList<>();
+        for (String column : EXPORT_COLUMNS) cells.add(csvCell(row.get(column)));
+        csv.append(String.join(",", cells)).append("\r\n");
+      }
+      response = new HttpFront.Response(200, csv.toString().getBytes(StandardCharsets.UTF_8));
+      response.headers.put("Content-Type", "text/csv; charset=utf-8");
+      securityHeaders(response);
+    } else {
+      throw new Refusal(400, "format is csv or json");
+    }
+    response.headers.put("Content-Disposition", "attachment; filename=\"devices." + format + "\"");
+    return response;
+  }
+
+  // A cell as RFC 4180 quotes it; lists joined by "; ", risk codes by key. A leading =, +, - or @
+  // is kept from spreadsheet formulas by a quote mark.
+  @SuppressWarnings("unchecked")
+  static String csvCell(Object value) {
+    String text;
+    if (value instanceof List) {
+      List<String> parts = new ArrayList<>();
+      for (Object item : (List<Object>) value) parts.add(item instanceof Map ? String.valueOf(((Map<String, Object>) item).get("key")) : String.valueOf(item));
+      text = String.join("; ", parts);
+    } else {
+      text = value == null ? "" : String.valueOf(value);
+    }
+    if (!text.isEmpty() && "=+-@".indexOf(text.charAt(0)) >= 0 && !text.matches("-?[0-9]+")) text = "'" + text;
+    boolean quoted = text.chars().anyMatch(c -> c == '"' || c == ',' || c == '\r' || c == '\n');
+    if (quoted) text = "\"" + text.replace("\"", "\"\"") + "\"";
+    return text;
   }
 
   private ConsoleData data() {
@@ -163,6 +223,31 @@ final class Console {
 
   static void requireMethod(HttpFront.Request exchange, String method) throws Refusal {
     if (!method.equals(exchange.method)) throw new Refusal(405, method + " only");
+  }
+
+  private static ConsoleData.DeviceFilter filter(Map<String, String> query) throws Refusal {
+    ConsoleData.DeviceFilter filter = new ConsoleData.DeviceFilter();
+    filter.search = text(query, "q");
+    filter.verdict = text(query, "verdict");
+    filter.riskCode = text(query, "risk");
+    filter.app = text(query, "app");
+    filter.failureCode = text(query, "failure") == null ? null : (int) whole(query, "failure");
+    filter.from = text(query, "from") == null ? null : whole(query, "from");
+    filter.to = text(query, "to") == null ? null : whole(query, "to");
+    return filter;
+  }
+
+  private static String text(Map<String, String> query, String name) {
+    String value = query.get(name);
+    return value == null || value.trim().isEmpty() ? null : value.trim();
+  }
+
+  private static long whole(Map<String, String> query, String name) throws Refusal {
+    try {
+      return Long.parseLong(query.get(name).trim());
+    } catch (NumberFormatException e) {
+      throw new Refusal(400, name + " must be a whole number");
+    }
   }
 
   private static int pageSize(Map<String, String> query) throws Refusal {

@@ -37,12 +37,16 @@ final class ConsoleData {
     final Set<String> histories = new LinkedHashSet<>(); // the distinct K350 texts it sent
     final List<String> historyByExchange = new ArrayList<>(); // K350 of each exchange, null where none
     Integer sdkLevel; // as the device last sent it
+    final Set<String> packages = new LinkedHashSet<>();
+    final Set<Integer> failureCodes = new java.util.TreeSet<>();
+    final List<Map<String, Object>> failed = new ArrayList<>(); // exchanges with a code, a server action or refused
     private Map<String, Object> verdict;
 
     Device(String id) {
       this.id = id;
     }
 
+    @SuppressWarnings("unchecked")
     void saw(Map<String, Object> record) {
       long time = time(record);
       firstSeen = Math.min(firstSeen, time);
@@ -50,6 +54,13 @@ final class ConsoleData {
       exchanges++;
       String app = appKey(record);
       if (app != null) apps.add(app);
+      Object query = record.get("query");
+      Object pkg = query instanceof Map ? ((Map<String, String>) query).get("app") : null;
+      if (pkg != null) packages.add((String) pkg);
+      if (record.get("failureCode") instanceof Number) failureCodes.add(((Number) record.get("failureCode")).intValue());
+      if (record.containsKey("failureCode") || record.containsKey("serverAction") || record.containsKey("refused")) {
+        failed.add(record);
+      }
     }
   }
 
@@ -61,6 +72,12 @@ final class ConsoleData {
 
   @SuppressWarnings("unchecked")
   private void index(Map<String, Object> record) {
+    if (record.containsKey("refused")) {
+      // Tied to the device it names, but nothing it says is taken for the device's own.
+      String claimed = RiskServer.Exchanges.deviceOf(record);
+      if (claimed != null) device(claimed).saw(record);
+      return;
+    }
     if ("situation".equals(record.get("kind")) && record.containsKey("situation")) {
       String owner = (String) record.get("device");
       if (owner == null) {
@@ -192,6 +209,9 @@ final class ConsoleData {
     out.put("failures", failureRows(failures));
     out.put("serverActions", actionRows(actions));
     out.put("riskCodes", riskCodeRows());
+    Map<String, Integer> verdicts = new TreeMap<>();
+    for (Device device : devices.values()) verdicts.merge((String) verdict(device).get("verdict"), 1, Integer::sum);
+    out.put("verdicts", verdicts);
     out.put("libraryTables", catalogue.hasLibraryTables());
     return out;
   }
@@ -272,33 +292,116 @@ final class ConsoleData {
     return rows;
   }
 
-  /** Devices, riskiest first (by the verdict's score), then most recently seen. */
-  Map<String, Object> devicePage(int page, int size) {
-    List<Device> all = new ArrayList<>(devices.values());
+  /** What the device list is narrowed to; null members filter nothing. */
+  static final class DeviceFilter {
+    String search; // installation identifier, token (server or Local), user_ value, app key or package
+    String verdict;
+    String riskCode; // a risk-code key the latest fingerprint carries
+    String app;
+    Integer failureCode;
+    Long from; // seen at or after, ms
+    Long to; // seen at or before, ms
+  }
+
+  private boolean matches(Device device, DeviceFilter filter, String localDevice) {
+    if (filter.verdict != null && !filter.verdict.equals(verdict(device).get("verdict"))) return false;
+    if (filter.riskCode != null && !device.fingerprint.containsKey(filter.riskCode)) return false;
+    if (filter.app != null && !device.apps.contains(filter.app)) return false;
+    if (filter.failureCode != null && !device.failureCodes.contains(filter.failureCode)) return false;
+    if (filter.from != null && device.lastSeen < filter.from) return false;
+    if (filter.to != null && device.firstSeen > filter.to) return false;
+    return filter.search == null || found(device, filter.search, localDevice);
+  }
+
+  private static boolean found(Device device, String search, String localDevice) {
+    if (localDevice != null) return device.id.equals(localDevice);
+    if (device.id.toLowerCase(java.util.Locale.ROOT).contains(search.toLowerCase(java.util.Locale.ROOT))) return true;
+    if (device.apps.contains(search) || device.packages.contains(search)) return true;
+    for (Map<String, Object> issued : device.tokens) {
+      if (search.equals(issued.get("token"))) return true;
+    }
+    for (Map.Entry<String, String> entry : device.fingerprint.entrySet()) {
+      if (entry.getKey().startsWith("user_") && entry.getValue().contains(search)) return true;
+    }
+    return false;
+  }
+
+  // The installation identifier a Local token names, or null when the text is not one.
+  @SuppressWarnings("unchecked")
+  private static String localTokenDevice(String search) {
+    if (search == null || search.split("!", -1).length != 6) return null;
+    Map<String, Object> decoded = LocalTokenDecoder.decode(search, null);
+    Object data = decoded.get("data");
+    return decoded.containsKey("error") || !(data instanceof Map) ? null : ((Map<String, String>) data).get("K58");
+  }
+
+  /** Devices that pass the filter, riskiest first (by the verdict's score), then most recently seen. */
+  Map<String, Object> devicePage(int page, int size, DeviceFilter filter) {
+    List<Device> all = filtered(filter);
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Device device : slice(all, page, size)) rows.add(deviceRow(device));
+    return page(rows, all.size(), page, size);
+  }
+
+  /** Every device row that passes the filter, in the list's order, at most `limit`. */
+  List<Map<String, Object>> deviceRows(DeviceFilter filter, int limit) {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Device device : slice(filtered(filter), 1, limit)) rows.add(deviceRow(device));
+    return rows;
+  }
+
+  private List<Device> filtered(DeviceFilter filter) {
+    String localDevice = localTokenDevice(filter.search);
+    List<Device> all = new ArrayList<>();
+    for (Device device : devices.values()) {
+      if (matches(device, filter, localDevice)) all.add(device);
+    }
     Map<Device, Long> scores = new java.util.HashMap<>();
     for (Device device : all) scores.put(device, (Long) verdict(device).get("score"));
     all.sort((a, b) -> {
       int byScore = Long.compare(scores.get(b), scores.get(a));
       return byScore != 0 ? byScore : Long.compare(b.lastSeen, a.lastSeen);
     });
-    List<Map<String, Object>> rows = new ArrayList<>();
-    for (Device device : slice(all, page, size)) {
-      Map<String, Object> row = new LinkedHashMap<>();
-      row.put("id", device.id);
-      row.put("apps", new ArrayList<>(device.apps));
-      row.put("firstSeen", device.firstSeen);
-      row.put("lastSeen", device.lastSeen);
-      row.put("exchanges", device.exchanges);
-      row.put("tokens", device.tokens.size());
-      row.put("reports", device.reports.size());
-      row.put("riskCodes", presentRiskCodes(device.fingerprint));
-      Map<String, Object> verdict = verdict(device);
-      row.put("verdict", verdict.get("verdict"));
-      row.put("score", verdict.get("score"));
-      row.put("reasons", decisiveReasons(verdict));
-      rows.add(row);
+    return all;
+  }
+
+  private Map<String, Object> deviceRow(Device device) {
+    Map<String, Object> row = new LinkedHashMap<>();
+    row.put("id", device.id);
+    row.put("apps", new ArrayList<>(device.apps));
+    row.put("firstSeen", device.firstSeen);
+    row.put("lastSeen", device.lastSeen);
+    row.put("exchanges", device.exchanges);
+    row.put("tokens", device.tokens.size());
+    row.put("reports", device.reports.size());
+    row.put("riskCodes", presentRiskCodes(device.fingerprint));
+    row.put("failureCodes", new ArrayList<>(device.failureCodes));
+    Map<String, Object> verdict = verdict(device);
+    row.put("verdict", verdict.get("verdict"));
+    row.put("score", verdict.get("score"));
+    row.put("reasons", decisiveReasons(verdict));
+    return row;
+  }
+
+  /** One app: its counts, its devices' verdicts and its failures by code. */
+  Map<String, Object> app(String app) {
+    Map<String, Object> out = new LinkedHashMap<>(newAppRow(app));
+    Map<Integer, Integer> failures = new TreeMap<>(Collections.reverseOrder());
+    for (Map<String, Object> record : records) {
+      if (!app.equals(appKey(record))) continue;
+      out.merge("situation".equals(record.get("kind")) ? "reports" : "tokenExchanges", 1, (a, b) -> (Integer) a + (Integer) b);
+      Object code = record.get("failureCode");
+      if (code instanceof Number) failures.merge(((Number) code).intValue(), 1, Integer::sum);
     }
-    return page(rows, all.size(), page, size);
+    Map<String, Integer> verdicts = new TreeMap<>();
+    for (Device device : devices.values()) {
+      if (!device.apps.contains(app)) continue;
+      out.merge("devices", 1, (a, b) -> (Integer) a + (Integer) b);
+      verdicts.merge((String) verdict(device).get("verdict"), 1, Integer::sum);
+    }
+    out.put("verdicts", verdicts);
+    out.put("failures", failureRows(failures));
+    return out;
   }
 
   /** Exchanges, newest first. */
@@ -332,6 +435,7 @@ final class ConsoleData {
     row.put("behaviour", record.get("behaviour"));
     row.put("failureCode", record.get("failureCode"));
     row.put("serverAction", record.get("serverAction"));
+    row.put("refused", record.get("refused"));
     row.put("error", record.get("error"));
     return row;
   }
@@ -346,6 +450,10 @@ final class ConsoleData {
     out.put("exchanges", device.exchanges);
     out.put("fingerprintTime", device.fingerprintTime);
     out.put("verdict", verdict(device));
+    List<Map<String, Object>> failed = new ArrayList<>();
+    for (Map<String, Object> record : device.failed) failed.add(exchangeRow(record));
+    Collections.reverse(failed);
+    out.put("failed", failed.size() > MAX_EVENTS ? new ArrayList<>(failed.subList(0, MAX_EVENTS)) : failed);
     List<String> unknown = new ArrayList<>();
     out.put("fingerprint", namedMembers(device.fingerprint, unknown, false));
     out.put("unknownKeys", unknown);
@@ -439,10 +547,16 @@ final class ConsoleData {
     return out;
   }
 
-  private List<String> presentRiskCodes(Map<String, String> fingerprint) {
-    List<String> present = new ArrayList<>();
+  // The risk codes a fingerprint carries, each with its name and value.
+  private List<Map<String, Object>> presentRiskCodes(Map<String, String> fingerprint) {
+    List<Map<String, Object>> present = new ArrayList<>();
     for (String key : catalogue.riskCodeKeys()) {
-      if (fingerprint.containsKey(key)) present.add(key);
+      if (!fingerprint.containsKey(key)) continue;
+      Map<String, Object> code = new LinkedHashMap<>();
+      code.put("key", key);
+      code.put("name", catalogue.key(key).get("name"));
+      code.put("value", fingerprint.get(key));
+      present.add(code);
     }
     return present;
   }

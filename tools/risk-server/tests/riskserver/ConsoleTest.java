@@ -156,6 +156,74 @@ public class ConsoleTest {
     assertEquals("close", list(exchanges, "items").get(1).get("serverAction"));
   }
 
+  @SuppressWarnings("unchecked")
+  private static List<Object> ids(TestClient.Reply reply) {
+    List<Object> ids = new java.util.ArrayList<>();
+    for (Map<String, Object> row : list(json(reply), "items")) ids.add(row.get("id"));
+    return ids;
+  }
+
+  @Test
+  public void devicesAreFoundBySearchAndFilterAndExportedAsListed() throws Exception {
+    String rootedToken = client.token("app-x", "gm", Map.of("K58", "dev-rooted", "K136", "11", "user_account", "acct-77",
+        "K350", "[{\"code\": 3, \"event\": 8, \"msg\": \"su\", \"ts\": 1000}]"));
+    client.token("app-y", "gm", Map.of("K58", "dev-clean", "user_account", "=HYPERLINK(\"x\")"));
+    server.behave(Map.of("mode", "empty_token"), 1);
+    try {
+      client.token("app-y", "gm", Map.of("K58", "dev-failing"));
+    } catch (IllegalStateException expected) {
+      // the empty token
+    }
+    Object[][] cases = {
+      {"", List.of("dev-rooted", "dev-failing", "dev-clean")}, // riskiest first, then newest
+      {"q=" + rootedToken, List.of("dev-rooted")},
+      {"q=acct-77", List.of("dev-rooted")},
+      {"q=DEV-CL", List.of("dev-clean")},
+      {"q=app-y", List.of("dev-failing", "dev-clean")},
+      {"q=" + ExchangeClient.DEFAULT_PACKAGE + "&verdict=medium", List.of("dev-rooted")},
+      {"risk=K136", List.of("dev-rooted")},
+      {"app=app-x", List.of("dev-rooted")},
+      {"failure=-1007", List.of("dev-failing")},
+      {"from=" + (System.currentTimeMillis() + 60_000), List.of()},
+      {"to=1", List.of()},
+    };
+    for (Object[] c : cases) {
+      assertEquals((String) c[0], c[1], ids(client.get("/console/api/devices?" + c[0])));
+    }
+    assertEquals(400, client.get("/console/api/devices?failure=abc").status);
+    TestClient.Reply csv = client.get("/console/api/export?format=csv&app=app-y");
+    assertEquals(200, csv.status);
+    String[] lines = csv.body.split("\r\n");
+    assertEquals(3, lines.length);
+    assertTrue(lines[0], lines[0].startsWith("id,verdict,score,reasons,apps"));
+    assertTrue(lines[1], lines[1].startsWith("dev-failing,"));
+    assertTrue(lines[2], lines[2].startsWith("dev-clean,"));
+    @SuppressWarnings("unchecked")
+    List<Map<String, Object>> exported = (List<Map<String, Object>>) Json.parse(client.get("/console/api/export?format=json&app=app-y").body);
+    assertEquals(List.of("dev-failing", "dev-clean"), List.of(exported.get(0).get("id"), exported.get(1).get("id")));
+    String[][] cells = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""}, {"-1007", "-1007"}, {"a,b", "\"a,b\""}, {"plain", "plain"}, {"+1", "'+1"}};
+    for (String[] c : cells) assertEquals(c[0], c[1], Console.csvCell(c[0]));
+  }
+
+  @Test
+  public void aRequestRefusedForItsSignatureIsTiedToTheDeviceItNamesAndTakesNothingFromIt() throws Exception {
+    client.token("app-s", "gm", Map.of("K58", "dev-signed", "K56", "first"));
+    server.behave(Map.of("mode", "bad_sign"), 1);
+    try {
+      client.token("app-s", "gm", Map.of("K58", "dev-signed", "K56", "forged"));
+    } catch (IllegalStateException expected) {
+      // refused
+    }
+    Map<String, Object> device = json(client.get("/console/api/device?id=dev-signed"));
+    assertEquals(2L, device.get("exchanges"));
+    List<Map<String, Object>> failed = list(device, "failed");
+    assertEquals(1, failed.size());
+    assertEquals("signature", failed.get(0).get("refused"));
+    assertEquals(-1002L, failed.get(0).get("failureCode"));
+    assertEquals("first", member(list(device, "fingerprint"), "K56").get("value"));
+  }
+
   @Test
   public void thousandsOfExchangesArePaged() throws Exception {
     for (int i = 0; i < 2000; i++) client.token("app-p", i % 2 == 0 ? "gm" : null, Map.of("K58", "dev-" + i));
