@@ -5,7 +5,7 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.function.Supplier;
+import java.util.function.Function;
 
 /**
  * The risk console under /console/: one page with its script and style (served from the jar, no
@@ -23,10 +23,15 @@ final class Console {
   private static final Map<String, String> ASSET_FILES = Map.of(
       "", "console.html", "console.js", "console.js", "console.css", "console.css");
 
-  private final Supplier<List<Map<String, Object>>> records;
+  /** Runs a query on the console's view while the records stand still. */
+  interface Reader {
+    <T> T read(Function<ConsoleData, T> query);
+  }
 
-  Console(Supplier<List<Map<String, Object>>> records) {
-    this.records = records;
+  private final Reader view;
+
+  Console(Reader view) {
+    this.view = view;
   }
 
   /** A request the console refuses, with the status and the message it answers. */
@@ -77,16 +82,29 @@ final class Console {
     switch (command) {
       case "overview":
         requireMethod(exchange, "GET");
-        return data().overview();
+        return view.read(ConsoleData::overview);
       case "devices":
         requireMethod(exchange, "GET");
-        return data().devicePage(number(query, "page", 1), pageSize(query), filter(query));
+      {
+        int page = number(query, "page", 1);
+        int size = pageSize(query);
+        ConsoleData.DeviceFilter filter = filter(query);
+        return view.read(data -> data.devicePage(page, size, filter));
+      }
       case "exchanges":
         requireMethod(exchange, "GET");
-        return data().exchangePage(number(query, "page", 1), pageSize(query));
+      {
+        int page = number(query, "page", 1);
+        int size = pageSize(query);
+        return view.read(data -> data.exchangePage(page, size));
+      }
       case "unattributed":
         requireMethod(exchange, "GET");
-        return data().unattributedPage(number(query, "page", 1), pageSize(query));
+      {
+        int page = number(query, "page", 1);
+        int size = pageSize(query);
+        return view.read(data -> data.unattributedPage(page, size));
+      }
       case "device":
         requireMethod(exchange, "GET");
         return device(query);
@@ -94,7 +112,7 @@ final class Console {
         requireMethod(exchange, "GET");
         String app = text(query, "key");
         if (app == null) throw new Refusal(400, "give the app key as key");
-        return data().app(app);
+        return view.read(data -> data.app(app));
       }
       case "tables":
         requireMethod(exchange, "GET");
@@ -124,7 +142,8 @@ final class Console {
       throw new Refusal(400, "the query is not URL-encoded");
     }
     String format = query.getOrDefault("format", "csv");
-    List<Map<String, Object>> rows = data().deviceRows(filter(query), MAX_EXPORT_ROWS);
+    ConsoleData.DeviceFilter filter = filter(query);
+    List<Map<String, Object>> rows = view.read(data -> data.deviceRows(filter, MAX_EXPORT_ROWS));
     HttpFront.Response response;
     if (format.equals("json")) {
       response = answerJson(200, rows);
@@ -163,17 +182,18 @@ final class Console {
     return text;
   }
 
-  private ConsoleData data() {
-    return new ConsoleData(Catalogue.get(), records.get());
-  }
-
   private Object device(Map<String, String> query) throws Refusal {
     String id = query.getOrDefault("id", "");
     if (id.isEmpty()) throw new Refusal(400, "give the device's installation identifier as id");
-    ConsoleData data = data();
-    ConsoleData.Device device = data.find(id);
-    if (device == null) throw new Refusal(404, "no device with the installation identifier " + quoteShort(id));
-    return data.device(device, number(query, "tokens", 1), number(query, "reports", 1), pageSize(query));
+    int tokens = number(query, "tokens", 1);
+    int reports = number(query, "reports", 1);
+    int size = pageSize(query);
+    Object shown = view.read(data -> {
+      ConsoleData.Device device = data.find(id);
+      return device == null ? null : data.device(device, tokens, reports, size);
+    });
+    if (shown == null) throw new Refusal(404, "no device with the installation identifier " + quoteShort(id));
+    return shown;
   }
 
   private Object decodeLocal(Map<String, String> form) throws Refusal {
@@ -192,7 +212,7 @@ final class Console {
     }
     @SuppressWarnings("unchecked")
     Map<String, String> collected = (Map<String, String>) out.remove("data");
-    out.put("fingerprint", data().namedMembers(collected, new ArrayList<>(), false));
+    out.put("fingerprint", view.read(data -> data.namedMembers(collected, new ArrayList<>(), false)));
     return out;
   }
 
@@ -203,7 +223,7 @@ final class Console {
     Map<String, Object> opened = SealedSnapshot.open(appKey, form.getOrDefault("text", ""), snapshot);
     if (opened.containsKey("error")) throw new Refusal(400, "not a readable snapshot: " + opened.get("error"));
     Map<String, Object> out = new LinkedHashMap<>();
-    out.put("members", data().namedSnapshotMembers(opened));
+    out.put("members", view.read(data -> data.namedSnapshotMembers(opened)));
     return out;
   }
 

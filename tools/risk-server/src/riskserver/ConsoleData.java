@@ -20,9 +20,9 @@ final class ConsoleData {
   private static final int MAX_EVENTS = 200;
 
   private final Catalogue catalogue;
-  private final List<Map<String, Object>> records;
+  private final java.util.ArrayDeque<Map<String, Object>> records = new java.util.ArrayDeque<>();
   private final Map<String, Device> devices = new LinkedHashMap<>();
-  private final List<Map<String, Object>> unattributed = new ArrayList<>();
+  private final java.util.ArrayDeque<Map<String, Object>> unattributed = new java.util.ArrayDeque<>();
 
   static final class Device {
     final String id;
@@ -48,6 +48,7 @@ final class ConsoleData {
 
     @SuppressWarnings("unchecked")
     void saw(Map<String, Object> record) {
+      verdict = null; // worked out again with this exchange
       long time = time(record);
       firstSeen = Math.min(firstSeen, time);
       lastSeen = Math.max(lastSeen, time);
@@ -66,8 +67,38 @@ final class ConsoleData {
 
   ConsoleData(Catalogue catalogue, List<Map<String, Object>> records) {
     this.catalogue = catalogue;
-    this.records = records;
-    for (Map<String, Object> record : records) index(record);
+    for (Map<String, Object> record : records) add(record);
+  }
+
+  /** A record newer than every other. */
+  void add(Map<String, Object> record) {
+    records.addLast(record);
+    count(record, 1);
+    index(record);
+    judge(record);
+  }
+
+  // The verdict of the record's device is worked out as the record comes, not by a later query.
+  private void judge(Map<String, Object> record) {
+    String id = RiskServer.Exchanges.deviceOf(record);
+    Device device = id == null ? null : devices.get(id);
+    if (device != null) verdict(device);
+  }
+
+  /**
+   * Forgets the oldest record; its device is read again from what is left of it (`remaining`,
+   * oldest first), so that what the device shows never rests on a dropped record.
+   */
+  void dropOldest(Map<String, Object> record, List<Map<String, Object>> remaining) {
+    if (records.peekFirst() != record) throw new IllegalStateException("not the oldest record");
+    records.pollFirst();
+    count(record, -1);
+    if (unattributed.peekFirst() == record) unattributed.pollFirst();
+    String id = RiskServer.Exchanges.deviceOf(record);
+    if (id == null || !devices.containsKey(id)) return;
+    devices.remove(id);
+    for (Map<String, Object> left : remaining) index(left);
+    if (!remaining.isEmpty()) judge(remaining.get(0));
   }
 
   @SuppressWarnings("unchecked")
@@ -142,7 +173,12 @@ final class ConsoleData {
     return device.verdict;
   }
 
-  private final Map<String, List<Map<String, Object>>> parsedHistories = new java.util.HashMap<>();
+  // Many exchanges carry the same history text; the most recent texts stay parsed.
+  private final Map<String, List<Map<String, Object>>> parsedHistories = new LinkedHashMap<>(256, 0.75f, true) {
+    @Override protected boolean removeEldestEntry(Map.Entry<String, List<Map<String, Object>>> eldest) {
+      return size() > 4096;
+    }
+  };
 
   // The well-formed events of a K350 text; a text that does not parse names none.
   @SuppressWarnings("unchecked")
@@ -173,26 +209,56 @@ final class ConsoleData {
     return devices.get(id);
   }
 
+  /** Whether any device has exchanged under this app key. */
+  boolean hasApp(String app) {
+    for (Device device : devices.values()) {
+      if (device.apps.contains(app)) return true;
+    }
+    return false;
+  }
+
+  // Counts over the records held, kept as records come and go: the overview does no whole-list work.
+  private final Map<String, int[]> appCounts = new TreeMap<>(); // token exchanges, reports
+  private final Map<Integer, Integer> failureCounts = new TreeMap<>(Collections.reverseOrder());
+  private final Map<String, Integer> actionCounts = new TreeMap<>();
+  private final TreeMap<Long, int[]> perSecond = new TreeMap<>(); // token exchanges, reports
+  private int tokenCount;
+  private int reportCount;
+
+  private void count(Map<String, Object> record, int by) {
+    boolean situation = "situation".equals(record.get("kind"));
+    if (situation) reportCount += by;
+    else tokenCount += by;
+    Object code = record.get("failureCode");
+    if (code instanceof Number) adjust(failureCounts, ((Number) code).intValue(), by);
+    Object action = record.get("serverAction");
+    if (action instanceof String) adjust(actionCounts, (String) action, by);
+    String app = appKey(record);
+    if (app != null) adjust(appCounts, app, situation ? 1 : 0, by);
+    adjust(perSecond, time(record) / 1000, situation ? 1 : 0, by);
+  }
+
+  private static <K> void adjust(Map<K, Integer> counts, K key, int by) {
+    if (counts.merge(key, by, Integer::sum) == 0) counts.remove(key);
+  }
+
+  private static <K> void adjust(Map<K, int[]> counts, K key, int slot, int by) {
+    int[] pair = counts.computeIfAbsent(key, k -> new int[2]);
+    pair[slot] += by;
+    if (pair[0] == 0 && pair[1] == 0) counts.remove(key);
+  }
+
   Map<String, Object> overview() {
     Map<String, Map<String, Object>> apps = new TreeMap<>();
-    Map<Integer, Integer> failures = new TreeMap<>(Collections.reverseOrder());
-    Map<String, Integer> actions = new TreeMap<>();
-    int tokens = 0;
-    int reports = 0;
-    for (Map<String, Object> record : records) {
-      boolean situation = "situation".equals(record.get("kind"));
-      if (situation) reports++;
-      else tokens++;
-      Object code = record.get("failureCode");
-      if (code instanceof Number) failures.merge(((Number) code).intValue(), 1, Integer::sum);
-      Object action = record.get("serverAction");
-      if (action instanceof String) actions.merge((String) action, 1, Integer::sum);
-      String app = appKey(record);
-      if (app == null) continue;
-      Map<String, Object> row = apps.computeIfAbsent(app, key -> newAppRow(key));
-      row.merge(situation ? "reports" : "tokenExchanges", 1, (a, b) -> (Integer) a + (Integer) b);
-    }
+    appCounts.forEach((app, pair) -> {
+      Map<String, Object> row = newAppRow(app);
+      row.put("tokenExchanges", pair[0]);
+      row.put("reports", pair[1]);
+      apps.put(app, row);
+    });
+    Map<String, Integer> verdicts = new TreeMap<>();
     for (Device device : devices.values()) {
+      verdicts.merge((String) verdict(device).get("verdict"), 1, Integer::sum);
       for (String app : device.apps) {
         Map<String, Object> row = apps.get(app);
         if (row != null) row.merge("devices", 1, (a, b) -> (Integer) a + (Integer) b);
@@ -200,21 +266,20 @@ final class ConsoleData {
     }
     Map<String, Object> out = new LinkedHashMap<>();
     out.put("exchanges", records.size());
-    out.put("tokenExchanges", tokens);
-    out.put("reports", reports);
+    out.put("tokenExchanges", tokenCount);
+    out.put("reports", reportCount);
     out.put("devices", devices.size());
     out.put("unattributedReports", unattributed.size());
     out.put("apps", new ArrayList<>(apps.values()));
     out.put("timeline", timeline());
-    out.put("failures", failureRows(failures));
-    out.put("serverActions", actionRows(actions));
+    out.put("failures", failureRows(failureCounts));
+    out.put("serverActions", actionRows(actionCounts));
     out.put("riskCodes", riskCodeRows());
-    Map<String, Integer> verdicts = new TreeMap<>();
-    for (Device device : devices.values()) verdicts.merge((String) verdict(device).get("verdict"), 1, Integer::sum);
     out.put("verdicts", verdicts);
     out.put("libraryTables", catalogue.hasLibraryTables());
     return out;
   }
+
 
   private static Map<String, Object> newAppRow(String app) {
     Map<String, Object> row = new LinkedHashMap<>();
@@ -225,19 +290,20 @@ final class ConsoleData {
     return row;
   }
 
-  // Token exchanges and reports per time bucket, from the first record to the last.
+  // Token exchanges and reports per time bucket, from the first record's second to the last's.
   private List<Map<String, Object>> timeline() {
     List<Map<String, Object>> buckets = new ArrayList<>();
-    if (records.isEmpty()) return buckets;
-    long first = time(records.get(0));
-    long last = time(records.get(records.size() - 1));
-    long width = Math.max(1000, (last - first) / TIMELINE_BUCKETS + 1);
+    if (perSecond.isEmpty()) return buckets;
+    long first = perSecond.firstKey() * 1000;
+    long last = perSecond.lastKey() * 1000;
+    long width = Math.max(1000, ((last - first) / TIMELINE_BUCKETS + 999) / 1000 * 1000);
     int count = (int) ((last - first) / width) + 1;
     int[][] counts = new int[count][2];
-    for (Map<String, Object> record : records) {
-      int at = (int) Math.min(count - 1, Math.max(0, (time(record) - first) / width));
-      counts[at]["situation".equals(record.get("kind")) ? 1 : 0]++;
-    }
+    perSecond.forEach((second, pair) -> {
+      int at = (int) Math.min(count - 1, (second * 1000 - first) / width);
+      counts[at][0] += pair[0];
+      counts[at][1] += pair[1];
+    });
     for (int i = 0; i < count; i++) {
       Map<String, Object> bucket = new LinkedHashMap<>();
       bucket.put("start", first + i * width);
@@ -248,6 +314,7 @@ final class ConsoleData {
     }
     return buckets;
   }
+
 
   private List<Map<String, Object>> failureRows(Map<Integer, Integer> failures) {
     List<Map<String, Object>> rows = new ArrayList<>();
@@ -360,7 +427,9 @@ final class ConsoleData {
     for (Device device : all) scores.put(device, (Long) verdict(device).get("score"));
     all.sort((a, b) -> {
       int byScore = Long.compare(scores.get(b), scores.get(a));
-      return byScore != 0 ? byScore : Long.compare(b.lastSeen, a.lastSeen);
+      if (byScore != 0) return byScore;
+      int bySeen = Long.compare(b.lastSeen, a.lastSeen);
+      return bySeen != 0 ? bySeen : a.id.compareTo(b.id);
     });
     return all;
   }
@@ -406,19 +475,27 @@ final class ConsoleData {
 
   /** Exchanges, newest first. */
   Map<String, Object> exchangePage(int page, int size) {
-    List<Map<String, Object>> newest = new ArrayList<>(records);
-    Collections.reverse(newest);
     List<Map<String, Object>> rows = new ArrayList<>();
-    for (Map<String, Object> record : slice(newest, page, size)) rows.add(exchangeRow(record));
-    return page(rows, newest.size(), page, size);
+    for (Map<String, Object> record : newestSlice(records, page, size)) rows.add(exchangeRow(record));
+    return page(rows, records.size(), page, size);
   }
 
   Map<String, Object> unattributedPage(int page, int size) {
-    List<Map<String, Object>> newest = new ArrayList<>(unattributed);
-    Collections.reverse(newest);
     List<Map<String, Object>> rows = new ArrayList<>();
-    for (Map<String, Object> record : slice(newest, page, size)) rows.add(reportView(record));
-    return page(rows, newest.size(), page, size);
+    for (Map<String, Object> record : newestSlice(unattributed, page, size)) rows.add(reportView(record));
+    return page(rows, unattributed.size(), page, size);
+  }
+
+  // One page of a deque, newest first, without copying the rest.
+  private static List<Map<String, Object>> newestSlice(java.util.ArrayDeque<Map<String, Object>> all, int page, int size) {
+    List<Map<String, Object>> out = new ArrayList<>();
+    long skip = (long) (page - 1) * size;
+    for (java.util.Iterator<Map<String, Object>> it = all.descendingIterator(); it.hasNext() && out.size() < size; ) {
+      Map<String, Object> record = it.next();
+      if (skip > 0) skip--;
+      else out.add(record);
+    }
+    return out;
   }
 
   @SuppressWarnings("unchecked")

@@ -104,6 +104,7 @@ final class HttpFront implements AutoCloseable {
   private final ConcurrentLinkedQueue<Runnable> toLoop = new ConcurrentLinkedQueue<>();
   private final ArrayDeque<Connection> connections = new ArrayDeque<>(); // oldest first; loop thread only
   private final AtomicLong bodyBytesHeld = new AtomicLong();
+  private volatile int connectionCount;
   private volatile boolean running = true;
 
   HttpFront(int port, int maxBodyBytes, Handler handler) throws IOException {
@@ -133,12 +134,10 @@ final class HttpFront implements AutoCloseable {
     return listener.socket().getLocalPort();
   }
 
-  /** Connections open now (for tests and the console's health line). */
+  /** Connections open now. */
   int openConnections() {
     return connectionCount;
   }
-
-  private volatile int connectionCount;
 
   @Override public void close() {
     running = false;
@@ -202,6 +201,8 @@ final class HttpFront implements AutoCloseable {
         connection.close();
       } else if (connection.state == State.READING && connection.startedAt == 0 && now - connection.idleSince > IDLE_TIME_MS) {
         connection.close();
+      } else if (connection.state == State.DRAINING && now - connection.idleSince > DRAIN_TIME_MS) {
+        connection.close();
       }
     }
   }
@@ -215,7 +216,10 @@ final class HttpFront implements AutoCloseable {
     }
   }
 
-  private enum State { READING, ANSWERING, CLOSED }
+  // DRAINING: a refusal was sent while the client may still be sending; its bytes are read and
+  // dropped for a moment, so that closing does not reset the connection before it reads the answer.
+  private enum State { READING, ANSWERING, DRAINING, CLOSED }
+  static final long DRAIN_TIME_MS = 2000;
 
   private final class Connection {
     final SocketChannel channel;
@@ -232,6 +236,7 @@ final class HttpFront implements AutoCloseable {
     int bodyRead;
     long reserved;
     boolean closeAfter;
+    boolean refused; // answered before the request was read whole
     ByteBuffer out;
 
     Connection(SocketChannel channel) {
@@ -245,6 +250,7 @@ final class HttpFront implements AutoCloseable {
         close();
         return;
       }
+      if (state == State.DRAINING) return;
       buffer.flip();
       byte[] bytes = new byte[buffer.remaining()];
       buffer.get(bytes);
@@ -391,6 +397,13 @@ final class HttpFront implements AutoCloseable {
         return;
       }
       out = null;
+      if (refused) {
+        channel.shutdownOutput();
+        state = State.DRAINING;
+        idleSince = System.currentTimeMillis();
+        key.interestOps(SelectionKey.OP_READ);
+        return;
+      }
       if (closeAfter) {
         close();
         return;
@@ -413,6 +426,7 @@ final class HttpFront implements AutoCloseable {
 
     void refuse(int status, String why) {
       closeAfter = true;
+      refused = true;
       state = State.ANSWERING;
       key.interestOps(0);
       finish(Response.text(status, why + "\n"));

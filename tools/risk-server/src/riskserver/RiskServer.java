@@ -32,8 +32,8 @@ public final class RiskServer implements AutoCloseable {
 
   private RiskServer(int port, Retention retention, Store store) throws IOException {
     exchanges = new Exchanges(retention, store);
-    console = new Console(exchanges::records);
-    verdicts = new VerdictApi(exchanges::records, exchanges::owner);
+    console = new Console(exchanges::read);
+    verdicts = new VerdictApi(exchanges);
     http = new HttpFront(port, MAX_EXCHANGE_BYTES, this::route);
   }
 
@@ -261,7 +261,7 @@ public final class RiskServer implements AutoCloseable {
 
   /** How much the server keeps of its exchanges: the newest records within a count and a size. */
   static final class Retention {
-    static final Retention DEFAULT = new Retention(100_000, 256L * 1024 * 1024);
+    static final Retention DEFAULT = new Retention(100_000, 1024L * 1024 * 1024);
     final int records;
     final long bytes;
 
@@ -277,6 +277,7 @@ public final class RiskServer implements AutoCloseable {
     private final Retention retention;
     private final Store store; // null: memory only
     private final Map<String, List<Map<String, Object>>> byDevice = new HashMap<>();
+    private ConsoleData view = new ConsoleData(Catalogue.get(), List.of()); // kept up to date with the records
     private long storeErrors;
     private final ArrayDeque<Map<String, Object>> records = new ArrayDeque<>();
     private final Map<String, String> tokenOwners = new HashMap<>();
@@ -316,6 +317,16 @@ public final class RiskServer implements AutoCloseable {
       return new ArrayList<>(records);
     }
 
+    /** A query of the console's view of the records held, while no record comes or goes. */
+    synchronized <T> T read(java.util.function.Function<ConsoleData, T> query) {
+      return query.apply(view);
+    }
+
+    /** The records held of one device, oldest first. */
+    synchronized List<Map<String, Object>> deviceRecords(String id) {
+      return new ArrayList<>(byDevice.getOrDefault(id, List.of()));
+    }
+
     synchronized Map<String, Object> retention() {
       Map<String, Object> out = new LinkedHashMap<>();
       out.put("maxRecords", retention.records);
@@ -339,6 +350,7 @@ public final class RiskServer implements AutoCloseable {
       records.clear();
       tokenOwners.clear();
       byDevice.clear();
+      view = new ConsoleData(Catalogue.get(), List.of());
       if (store != null) {
         try {
           store.clear();
@@ -358,11 +370,12 @@ public final class RiskServer implements AutoCloseable {
       return tokenOwners.get(token);
     }
 
-    // What a record holds, by the bytes the exchange carried (its body and its unpacked payload).
-    private static long size(Map<String, Object> record) {
+    // The heap a record takes, estimated from the bytes the exchange carried (its body and its
+    // unpacked payload): measured, a parsed record holds about three times its bytes plus 2 KiB.
+    static long size(Map<String, Object> record) {
       long body = record.get("bodyBytes") instanceof Number ? ((Number) record.get("bodyBytes")).longValue() : 0;
       long payload = record.get("payloadBytes") instanceof Number ? ((Number) record.get("payloadBytes")).longValue() : 0;
-      return 512 + Math.max(body, payload);
+      return 2048 + 3 * Math.max(body, payload);
     }
 
     private synchronized void keep(Map<String, Object> record) {
@@ -381,6 +394,7 @@ public final class RiskServer implements AutoCloseable {
     // In memory: the newest records within the bound, whom each token was issued to, each device's records.
     private void hold(Map<String, Object> record) {
       records.addLast(record);
+      view.add(record);
       keptBytes += size(record);
       // The oldest go first; the newest record stays even when it alone is over the size.
       while (records.size() > 1 && (records.size() > retention.records || keptBytes > retention.bytes)) {
@@ -392,6 +406,7 @@ public final class RiskServer implements AutoCloseable {
           own.remove(0); // the oldest record overall is its device's oldest too
           if (own.isEmpty()) byDevice.remove(owner);
         }
+        view.dropOldest(dropped, own == null ? List.of() : own);
         long bytes = size(dropped);
         keptBytes -= bytes;
         droppedRecords++;
@@ -405,10 +420,9 @@ public final class RiskServer implements AutoCloseable {
 
     // The device's row as it is stored: its times and its verdict now.
     private Map<String, Object> deviceRow(String id) {
-      ConsoleData data = new ConsoleData(Catalogue.get(), byDevice.getOrDefault(id, List.of()));
-      ConsoleData.Device device = data.find(id);
+      ConsoleData.Device device = view.find(id);
       if (device == null) return null;
-      Map<String, Object> verdict = data.verdict(device);
+      Map<String, Object> verdict = view.verdict(device);
       Map<String, Object> row = new LinkedHashMap<>();
       row.put("firstSeen", device.firstSeen);
       row.put("lastSeen", device.lastSeen);

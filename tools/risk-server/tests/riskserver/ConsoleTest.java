@@ -168,6 +168,7 @@ public class ConsoleTest {
     String rootedToken = client.token("app-x", "gm", Map.of("K58", "dev-rooted", "K136", "11", "user_account", "acct-77",
         "K350", "[{\"code\": 3, \"event\": 8, \"msg\": \"su\", \"ts\": 1000}]"));
     client.token("app-y", "gm", Map.of("K58", "dev-clean", "user_account", "=HYPERLINK(\"x\")"));
+    Thread.sleep(5); // seen later than dev-clean
     server.behave(Map.of("mode", "empty_token"), 1);
     try {
       client.token("app-y", "gm", Map.of("K58", "dev-failing"));
@@ -225,6 +226,31 @@ public class ConsoleTest {
   }
 
   @Test
+  public void whatTheRetentionDropsLeavesTheDevicesAndCountsToo() throws Exception {
+    try (RiskServer small = RiskServer.start(0, new RiskServer.Retention(3, 1L << 30))) {
+      TestClient to = new TestClient(small.baseUrl());
+      to.token("app-d", "gm", Map.of("K58", "dev-old", "K136", "11",
+          "K350", "[{\"code\": 3, \"event\": 8, \"msg\": \"su\", \"ts\": 1000}]"));
+      to.token("app-d", "gm", Map.of("K58", "dev-old"));
+      to.token("app-d", "gm", Map.of("K58", "dev-new"));
+      to.token("app-d", "gm", Map.of("K58", "dev-new"));
+      // The first exchange, the only one with the root finding, is gone.
+      Map<String, Object> old = json(to.get("/console/api/device?id=dev-old"));
+      assertEquals(1L, old.get("exchanges"));
+      assertEquals(0L, ((Map<?, ?>) old.get("verdict")).get("score"));
+      to.token("app-d", "gm", Map.of("K58", "dev-new"));
+      assertEquals(404, to.get("/console/api/device?id=dev-old").status);
+      Map<String, Object> overview = json(to.get("/console/api/overview"));
+      assertEquals(1L, overview.get("devices"));
+      assertEquals(3L, overview.get("tokenExchanges"));
+      assertEquals(3L, list(overview, "apps").get(0).get("tokenExchanges"));
+      @SuppressWarnings("unchecked")
+      Map<String, Object> retention = (Map<String, Object>) Json.parse(to.get("/admin/retention").body);
+      assertEquals(2L, retention.get("droppedRecords"));
+    }
+  }
+
+  @Test
   public void thousandsOfExchangesArePaged() throws Exception {
     for (int i = 0; i < 2000; i++) client.token("app-p", i % 2 == 0 ? "gm" : null, Map.of("K58", "dev-" + i));
     Map<String, Object> devices = json(client.get("/console/api/devices?page=3&size=50"));
@@ -249,7 +275,7 @@ public class ConsoleTest {
       {client.get("/console/api/devices?page=0"), 400, "page must be a whole number from 1"},
       {client.get("/console/api/devices?page=abc"), 400, "page must be a whole number from 1"},
       {client.get("/console/api/devices?size=100000"), 400, "size is at most 200"},
-      // The JDK's server refuses a malformed escape itself, before any handler.
+      // A malformed escape is refused before any handler.
       {client.get("/console/api/devices?page=%zz"), 400, "Bad Request"},
       {client.get("/console/api/nothing"), 404, "no console path 'nothing'"},
       {client.get("/console/nothing.js"), 404, "no console page"},
