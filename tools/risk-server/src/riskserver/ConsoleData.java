@@ -80,7 +80,7 @@ final class ConsoleData {
 
   // The verdict of the record's device is worked out as the record comes, not by a later query.
   private void judge(Map<String, Object> record) {
-    String id = RiskServer.Exchanges.deviceOf(record);
+    String id = Exchanges.deviceOf(record);
     Device device = id == null ? null : devices.get(id);
     if (device != null) verdict(device);
   }
@@ -94,7 +94,7 @@ final class ConsoleData {
     records.pollFirst();
     count(record, -1);
     if (unattributed.peekFirst() == record) unattributed.pollFirst();
-    String id = RiskServer.Exchanges.deviceOf(record);
+    String id = Exchanges.deviceOf(record);
     if (id == null || !devices.containsKey(id)) return;
     devices.remove(id);
     for (Map<String, Object> left : remaining) index(left);
@@ -105,7 +105,7 @@ final class ConsoleData {
   private void index(Map<String, Object> record) {
     if (record.containsKey("refused")) {
       // Tied to the device it names, but nothing it says is taken for the device's own.
-      String claimed = RiskServer.Exchanges.deviceOf(record);
+      String claimed = Exchanges.deviceOf(record);
       if (claimed != null) device(claimed).saw(record);
       return;
     }

@@ -39,7 +39,7 @@ final class HttpFront implements AutoCloseable {
   static final int WORKERS = 8;
   static final int QUEUED_REQUESTS = 256;
   static final int MAX_CONNECTIONS = 512;
-  static final long REQUEST_TIME_MS = 10_000;
+  static final long REQUEST_TIME_MS = 10_000; // to read a request whole, and to write its answer
   static final long IDLE_TIME_MS = 30_000;
   static final int MAX_HEADER_BYTES = 16 * 1024;
   /** What all connections together may hold of request bodies still being read or answered. */
@@ -203,6 +203,8 @@ final class HttpFront implements AutoCloseable {
         connection.close();
       } else if (connection.state == State.DRAINING && now - connection.idleSince > DRAIN_TIME_MS) {
         connection.close();
+      } else if (connection.out != null && now - connection.writingSince > REQUEST_TIME_MS) {
+        connection.close(); // a client that does not read its answer holds it no longer
       }
     }
   }
@@ -238,6 +240,7 @@ final class HttpFront implements AutoCloseable {
     boolean closeAfter;
     boolean refused; // answered before the request was read whole
     ByteBuffer out;
+    long writingSince;
 
     Connection(SocketChannel channel) {
       this.channel = channel;
@@ -382,6 +385,7 @@ final class HttpFront implements AutoCloseable {
         return;
       }
       out = ByteBuffer.wrap(serialise(response, closeAfter));
+      writingSince = System.currentTimeMillis();
       try {
         write();
       } catch (IOException e) {

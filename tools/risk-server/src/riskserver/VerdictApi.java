@@ -12,9 +12,9 @@ import java.util.Map;
  * joins what the server holds of its device.
  */
 final class VerdictApi {
-  private final RiskServer.Exchanges exchanges;
+  private final Exchanges exchanges;
 
-  VerdictApi(RiskServer.Exchanges exchanges) {
+  VerdictApi(Exchanges exchanges) {
     this.exchanges = exchanges;
   }
 
