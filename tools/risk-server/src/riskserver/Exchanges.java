@@ -107,8 +107,33 @@ final class Exchanges implements AutoCloseable {
     plan.reset();
   }
 
+  /** The installation identifier a token was issued to: held in memory, else stored; null when neither. */
   synchronized String owner(String token) {
-    return tokenOwners.get(token);
+    String owner = tokenOwners.get(token);
+    if (owner != null || store == null) return owner;
+    try {
+      return store.tokenOwner(token);
+    } catch (java.sql.SQLException e) {
+      storeErrors++;
+      return null;
+    }
+  }
+
+  /** The verdict last stored for a device no longer held in memory, or null. */
+  synchronized Map<String, Object> storedVerdict(String device) {
+    if (store == null) return null;
+    try {
+      Map<String, Object> row = store.device(device);
+      return row == null ? null : castMap(row.get("detail"));
+    } catch (java.sql.SQLException e) {
+      storeErrors++;
+      return null;
+    }
+  }
+
+  @SuppressWarnings("unchecked")
+  private static Map<String, Object> castMap(Object value) {
+    return value instanceof Map ? (Map<String, Object>) value : null;
   }
 
   // The heap a record takes, estimated from the bytes the exchange carried (its body and its

@@ -53,8 +53,15 @@ final class VerdictApi {
       }
       return answer(kind, data, device);
     });
-    if (answer == null) throw new Console.Refusal(404, "the exchange that issued this token is no longer kept");
-    return answer;
+    if (answer != null) return answer;
+    // Past the memory bound: the verdict as it was stored with the device's last exchange.
+    Map<String, Object> stored = exchanges.storedVerdict(owner);
+    if (stored == null) throw new Console.Refusal(404, "the exchange that issued this token is no longer kept");
+    Map<String, Object> out = new LinkedHashMap<>();
+    out.put("token", Map.of("kind", "server", "stored", true));
+    out.put("device", owner);
+    out.putAll(stored);
+    return out;
   }
 
   @SuppressWarnings("unchecked")
