@@ -15,6 +15,7 @@ constexpr uint32_t kInjectedCode = 38;        // code injected at run time
 constexpr uint32_t kWritableSystemCode = 40;  // system code mapped writable and executable
 constexpr uint32_t kSharedStorageCode = 41;   // executable code mapped from shared storage
 constexpr uint32_t kMarkerFileCode = 50;      // a framework's marker file exists
+constexpr uint32_t kInlineHookCode = 52;      // a function the checks rely on is patched in memory
 
 // The material as MaterialLines text ("CODE ENTRY" lines; hook_frameworks.cpp says their forms).
 struct HookFrameworkMaterial {
@@ -24,6 +25,7 @@ struct HookFrameworkMaterial {
   const char* libraries;      // beginnings of a hooking library's file name
   const char* classes;        // Java classes through the application's class loader
   const char* sharedStorage;  // directories of shared storage
+  const char* patchedFunctions;  // C library and loader functions compared with their files
 };
 const HookFrameworkMaterial& hookFrameworkMaterial();
 

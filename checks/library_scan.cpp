@@ -12,6 +12,7 @@
 #include "checks/injection_watch.h"
 #include "checks/library_scan.h"
 #include "checks/material_findings.h"
+#include "checks/patched_functions.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hook/hooks_disabled.h"
@@ -20,6 +21,7 @@
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
 #include "hostapi/privacy_flags.h"
+#include "platform/executable_machine.h"
 #include "platform/syscall.h"
 
 namespace risk {
@@ -101,6 +103,12 @@ void findClasses(Findings& findings) {
   }
 }
 
+// Under translation the translator runs its own copy of the code: memory and file never match.
+void findInlineHooks(Findings& findings) {
+  if (platform::runsTranslated()) return;
+  for (const std::string& item : patchedFunctions()) findings.add(kInlineHookCode, item);
+}
+
 }  // namespace
 
 void scanFilesAndLibraries() {
@@ -117,6 +125,7 @@ void scanJavaAndMappings() {
     findClasses(findings);
   }
   findMappings(findings);
+  findInlineHooks(findings);
   findings.report();
 }
 

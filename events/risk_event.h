@@ -70,6 +70,7 @@ inline constexpr EventCodeInfo kEventCodes[] = {
     {EVENT_HOOK, 40, "a system library is mapped writable and executable"},
     {EVENT_HOOK, 41, "executable code is mapped from shared storage"},
     {EVENT_HOOK, 50, "a hooking framework's marker file exists"},
+    {EVENT_HOOK, 52, "a C library or loader function is patched in memory (an inline hook)"},
     {EVENT_DUMP, 1, "another party opens the process's memory files"},
     {EVENT_IDENTITY, 2, "a process of another uid talks to the application's private local socket"},
     {EVENT_IDENTITY, 3, "the process runs as the secondary user of a dual-app feature"},

@@ -118,7 +118,7 @@ TEST(InjectionWatch, TheSystemAndTheApplicationsDirectoriesAreNoInjection) {
 }
 
 // Under binary translation: no hook at all, so neither the watch nor the scan's loaded-library
-// part reports, while the other checks run.
+// part reports, nor the comparison of patched functions, while the other checks run.
 std::string translatedProblems() {
   testing::DeviceUnderTest device;
   if (!device.ready()) return "no device";
@@ -128,6 +128,7 @@ std::string translatedProblems() {
   const InjectionFixture first(CHECKS_INJECTION_FIXTURE);
   const std::string gadget = InjectionFixture::copyTo(device.root() + "/opt/libfrida-gadget.so");
   if (!first.loaded() || !first.open(gadget).loaded()) return "fixture not loaded";
+  if (!first.patchStrstr()) return "strstr not patched";  // the translator runs its own copy: no inline hook
 
   platform::pretendTranslatedForTesting();
   startEnvironmentChecks();

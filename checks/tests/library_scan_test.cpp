@@ -90,7 +90,7 @@ TEST(HookSigns, EveryCodeOfTheMaterialHasItsShortName) {
   std::set<uint32_t> reported = {kInjectedCode, kWritableSystemCode};
   const HookFrameworkMaterial& material = hookFrameworkMaterial();
   for (const char* table : {material.packages, material.markerFiles, material.mappedFiles, material.libraries,
-                            material.classes, material.sharedStorage}) {
+                            material.classes, material.sharedStorage, material.patchedFunctions}) {
     uint32_t code;
     std::string_view entry;
     for (MaterialLines lines(table); lines.next(code, entry);) {
