@@ -78,7 +78,7 @@ inline constexpr EventCodeInfo kEventCodes[] = {
     {EVENT_ROOT, 3, "a superuser binary or superuser package is present"},
     {EVENT_ROOT, 5, "the debugging bridge runs as root, or a root-access setting is on"},
     {EVENT_ROOT, 6, "a systemless root manager's files, mounts or mappings are present"},
-    {EVENT_ROOT, 9, "a root-hiding module's traces are present (not reported: it needs the inline-hook kit)"},
+    {EVENT_ROOT, 9, "a root-hiding module's traces are present (the C library hides a root path, read-only properties rewritten after boot)"},
     {EVENT_ROOT, 33, "a kernel-based root solution is present"},
     {EVENT_CONTAINER, 9, "the package file can be deleted, or a parent directory of the data directory can be listed"},
     {EVENT_HOST, 1, "the host reports a phone call"},
