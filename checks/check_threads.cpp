@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "checks/mapping_list.h"
 #include "platform/log.h"
 
 namespace risk {
@@ -32,11 +33,14 @@ void openPart() {
 
 void closePart() {
   FirstPass& pass = firstPass();
-  std::lock_guard<std::mutex> lock(pass.mutex);
-  if (--pass.open != 0 || pass.done) return;
-  pass.done = true;
-  LOGD("environment checks: first pass done");
-  pass.ended.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(pass.mutex);
+    if (--pass.open != 0 || pass.done) return;
+    pass.done = true;
+    LOGD("environment checks: first pass done");
+    pass.ended.notify_all();
+  }
+  closeFirstPassMappings();
 }
 
 struct ThreadStart {
@@ -72,7 +76,10 @@ bool startCheckThread(void (*body)(), CheckThreadKind kind) {
   return true;
 }
 
-void beginFirstPass() { openPart(); }
+void beginFirstPass() {
+  openFirstPassMappings();
+  openPart();
+}
 
 void endStartSequence() { closePart(); }
 

@@ -10,7 +10,8 @@ enum class CheckThreadKind { OnePass, Watch };
 // Starts `body` on a new thread; false, silently, when it cannot be started.
 bool startCheckThread(void (*body)(), CheckThreadKind kind);
 
-// The start sequence holds the first pass open until it has started every thread.
+// The start sequence holds the first pass open until it has started every thread; the first
+// pass shares one mapping list (firstPassMappings()) and drops it at its end.
 void beginFirstPass();
 void endStartSequence();
 

@@ -7,17 +7,16 @@
 
 #include "checks/check_steps.h"
 #include "checks/check_threads.h"
-#include "checks/device_lines.h"
 #include "checks/hook_frameworks.h"
 #include "checks/injection_watch.h"
 #include "checks/library_scan.h"
+#include "checks/mapping_list.h"
 #include "checks/material_findings.h"
 #include "checks/patched_functions.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hook/hooks_disabled.h"
 #include "hook/loaded_libraries.h"
-#include "hook/mappings.h"
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
 #include "hostapi/privacy_flags.h"
@@ -27,7 +26,6 @@
 namespace risk {
 namespace {
 
-constexpr size_t kMappingListBytes = 8 << 20;
 // The scan's findings, reported as hooking-framework events.
 class Findings {
  public:
@@ -68,19 +66,17 @@ const char* mappingItem(uint32_t code) {
 }
 
 void findMappings(Findings& findings) {
-  DeviceLineReader list("/proc/self/maps", kMappingListBytes);
-  hook::Mapping mapping;
   std::string item, previousPath;
   int previousProtection = -1;
-  for (std::string line; list.next(line);) {
-    if (!hook::parseMappingLine(line.data(), line.size(), mapping)) continue;
+  firstPassMappings()->forEachMapping([&](const hook::Mapping& mapping) {
     // A library is mapped in several pieces of the same protections over and over: each path and
     // protection is looked at once while they repeat.
-    if (mapping.protection == previousProtection && mapping.path == previousPath) continue;
+    if (mapping.protection == previousProtection && mapping.path == previousPath) return true;
     previousProtection = mapping.protection;
     previousPath = mapping.path;
     if (const uint32_t code = mappingCode(mapping)) findings.add(code, item.assign(mappingItem(code)).append(mapping.path));
-  }
+    return true;
+  });
 }
 
 // Hook-based: the loaded-library list belongs to the hook layer, which is off under translation.

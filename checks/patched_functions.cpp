@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "checks/device_lines.h"
 #include "checks/hook_frameworks.h"
 #include "checks/jump_targets.h"
+#include "checks/mapping_list.h"
 #include "checks/material_lines.h"
 #include "common/unique_fd.h"
 #include "hook/mappings.h"
@@ -22,18 +22,17 @@ namespace risk {
 namespace {
 
 constexpr size_t kComparedBytes = 16;  // the longest entry jump the decoders know
-constexpr size_t kMappingListBytes = 8 << 20;
 constexpr std::string_view kDeleted = " (deleted)";
 
 using Mappings = std::vector<hook::Mapping>;
 
+// The first pass's list, kept whole: the jumps' targets are looked up in it too.
 Mappings readMappings() {
   Mappings mappings;
-  DeviceLineReader list("/proc/self/maps", kMappingListBytes);
-  hook::Mapping mapping;
-  for (std::string line; list.next(line);) {
-    if (hook::parseMappingLine(line.data(), line.size(), mapping)) mappings.push_back(mapping);
-  }
+  firstPassMappings()->forEachMapping([&](const hook::Mapping& mapping) {
+    mappings.push_back(mapping);
+    return true;
+  });
   return mappings;  // the kernel lists them in address order
 }
 

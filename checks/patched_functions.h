@@ -1,9 +1,9 @@
 #pragma once
 // Inline hooks on the functions the checks and the hook layer rely on: the first bytes of each
 // function of the material's table, in memory, against the bytes at the same offset of the file
-// it is mapped from, read through the direct system calls. Read on the scan's one-pass thread;
-// the caller skips it under binary translation, where the translator's copy of the code is what
-// runs.
+// it is mapped from, read through the direct system calls; the mappings are the first pass's
+// view. Read on the scan's one-pass thread; the caller skips it under binary translation, where
+// the translator's copy of the code is what runs.
 #include <string>
 #include <vector>
 

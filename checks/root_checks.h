@@ -29,8 +29,8 @@ constexpr const char kAdbRootProperty[] = "service.adb.root";
 // The code a property's value reports, 0 for none.
 uint32_t rootPropertyCode(std::string_view name, std::string_view value);
 // The code a line of /proc/self/mounts or /proc/self/maps reports, 0 for none.
-uint32_t rootMountCode(const std::string& mountLine);
-uint32_t rootMappingCode(const std::string& mappingLine);
+uint32_t rootMountCode(std::string_view mountLine);
+uint32_t rootMappingCode(std::string_view mappingLine);
 
 // Codes of the root family that the hiding signs report.
 constexpr uint32_t kRootManagerCode = 6;
@@ -64,7 +64,8 @@ struct RootFindings {
 };
 
 // The traces of the device and process as they stand: properties, paths, /proc/self/mounts and
-// /proc/self/maps, and the package manager when the host allows package queries.
+// the mapping list (the first pass's, firstPassMappings()), and the package manager when the host
+// allows package queries.
 RootFindings findRootTraces();
 
 // Step 2a: waits for kAdbRootProperty to turn on, reports it once and returns. Runs on a thread

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "checks/device_lines.h"
+#include "checks/mapping_list.h"
 #include "checks/material_findings.h"
 #include "checks/root_checks.h"
 #include "hostapi/host_attachment.h"
@@ -20,7 +21,6 @@ namespace risk {
 namespace {
 
 constexpr size_t kMountListBytes = 1 << 20;
-constexpr size_t kMappingListBytes = 8 << 20;
 
 // A rule "KEY=TEXT" (the text itself) or "KEY~TEXT" (containing it).
 struct Rule {
@@ -109,15 +109,15 @@ void addListTraces(std::vector<RootTrace>& traces) {
       addFinding(traces, code, item.assign("mount ").append(fieldOf(line, 0)).append(" on ").append(fieldOf(line, 1)));
     }
   }
-  DeviceLineReader mappings("/proc/self/maps", kMappingListBytes);
   DataPartitionMappings overlays(runtimeContext().dataDirectory);
   hook::Mapping mapping;
-  for (std::string line; mappings.next(line);) {
+  firstPassMappings()->forEachLine([&](std::string_view line) {
     if (const uint32_t code = rootMappingCode(line)) addFinding(traces, code, item.assign("mapping ").append(mappingPathOf(line)));
     if (hook::parseMappingLine(line.data(), line.size(), mapping) && overlays.overlays(mapping)) {
       addFinding(traces, kRootManagerCode, item.assign("mapping ").append(mapping.path).append(" from the data partition"));
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ uint32_t rootPropertyCode(std::string_view name, std::string_view value) {
   return 0;
 }
 
-uint32_t rootMountCode(const std::string& mountLine) {
+uint32_t rootMountCode(std::string_view mountLine) {
   const std::string_view source = fieldOf(mountLine, 0);
   const std::string_view mountPoint = fieldOf(mountLine, 1);
   if (mountPoint.empty()) return 0;
@@ -147,7 +147,7 @@ uint32_t rootMountCode(const std::string& mountLine) {
   return 0;
 }
 
-uint32_t rootMappingCode(const std::string& mappingLine) {
+uint32_t rootMappingCode(std::string_view mappingLine) {
   const std::string_view path = mappingPathOf(mappingLine);
   if (path.empty()) return 0;
   MaterialLines lines(rootMaterial().mappings);

@@ -9,6 +9,19 @@ find_program(PROTOC_C NAMES protoc-c REQUIRED)
 
 option(RISK_ANDROID_JNI_HEADERS "Compile against Android's jni.h (android-libnativehelper-dev) instead of the JDK's" OFF)
 
+# Without JAVA_HOME, the JDK the scripts use (a machine with several JDKs would otherwise give
+# FindJNI and FindJava a mix, or none).
+if("$ENV{JAVA_HOME}" STREQUAL "" AND NOT ANDROID AND NOT RISK_ANDROID_JNI_HEADERS)
+  execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/default-java-home.sh
+                  OUTPUT_VARIABLE risk_default_java_home OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT risk_default_java_home OR NOT EXISTS "${risk_default_java_home}/include/jni.h")
+    message(FATAL_ERROR "JAVA_HOME is not set and the default JDK '${risk_default_java_home}' is not "
+                        "installed: run scripts/install-deps.sh, or set JAVA_HOME to a JDK 17")
+  endif()
+  message(STATUS "JAVA_HOME not set: using ${risk_default_java_home}")
+  set(ENV{JAVA_HOME} "${risk_default_java_home}")
+endif()
+
 if(RISK_ANDROID_JNI_HEADERS)
   # Catches the places where Android's JNI differs from OpenJDK's (e.g. the attach call).
   find_path(RISK_JNI_INCLUDE jni.h PATHS /usr/include/android/nativehelper NO_DEFAULT_PATH REQUIRED)

@@ -205,29 +205,38 @@ jlong createSdk(JNIEnv* env, jclass, jobject context) {
   });
 }
 
-#define RISK_NATIVE(name, signature, function) \
+// The parameters' names are for the host's authors (JNI signatures carry none): the guide's table of
+// the natives gives them, and guide.tables checks it against this one.
+#define RISK_NATIVE(name, signature, parameters, function) \
   JNINativeMethod{const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(function)}
 
 const JNINativeMethod kNatives[] = {
-    RISK_NATIVE("e3d202a", "(Ljava/lang/String;)Ljava/lang/String;", readSystemProperty),
+    RISK_NATIVE("e3d202a", "(Ljava/lang/String;)Ljava/lang/String;", "name", readSystemProperty),
     RISK_NATIVE("e1fe8b6", "(JLjava/lang/String;[Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
-                sealSituationSnapshot),
-    RISK_NATIVE("ee29318", "(JLjava/lang/String;[Ljava/lang/String;)Ljava/lang/String;", makeOfflineToken),
-    RISK_NATIVE("e0ba741", "(JLjava/lang/String;)I", lastTokenFailure),
-    RISK_NATIVE("e19e709", "(JLjava/lang/String;[Ljava/lang/String;)Ljava/lang/String;", getDeviceToken),
-    RISK_NATIVE("e643706", "(JLjava/lang/String;Ljava/lang/String;)Ljava/lang/String;", getAppValue),
-    RISK_NATIVE("ef13fa9", "(JLjava/lang/String;)Ljava/lang/String;", loadSdkValue),
-    RISK_NATIVE("e14f7fc", "(JLjava/lang/String;[Ljava/lang/String;)V", setAppOptions),
-    RISK_NATIVE("e922a9b", "(JLjava/lang/String;Ljava/lang/String;)Z", isEmptyOrLongText),
-    RISK_NATIVE("ec77e8b", "(J)Z", isPrivacyGranted),
-    RISK_NATIVE("e9cb1c6", "(J)V", enableEventDelivery),
-    RISK_NATIVE("e5ba099", "(JLjava/lang/String;[Ljava/lang/String;J)V", scheduleSituationReport),
-    RISK_NATIVE("e513ceb", "(IILjava/lang/String;)V", reportHostEvent),
-    RISK_NATIVE("e63ee40", "(J)V", setPrivacyMask),
-    RISK_NATIVE("efa82dd", "(JLjava/lang/String;Ljava/lang/String;)V", setScene),
-    RISK_NATIVE("e2d0e2f", "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", setAppValue),
-    RISK_NATIVE("eda9fef", "(JLjava/lang/String;Ljava/lang/String;)V", saveSdkValue),
-    RISK_NATIVE("e30eee1", "(Landroid/content/Context;)J", createSdk),
+                "handle, appKey, pairs, sealText", sealSituationSnapshot),
+    RISK_NATIVE("ee29318", "(JLjava/lang/String;[Ljava/lang/String;)Ljava/lang/String;",
+                "handle, appKey, pairs", makeOfflineToken),
+    RISK_NATIVE("e0ba741", "(JLjava/lang/String;)I", "handle, appKey", lastTokenFailure),
+    RISK_NATIVE("e19e709", "(JLjava/lang/String;[Ljava/lang/String;)Ljava/lang/String;",
+                "handle, appKey, pairs", getDeviceToken),
+    RISK_NATIVE("e643706", "(JLjava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+                "handle, appKey, name", getAppValue),
+    RISK_NATIVE("ef13fa9", "(JLjava/lang/String;)Ljava/lang/String;", "handle, name", loadSdkValue),
+    RISK_NATIVE("e14f7fc", "(JLjava/lang/String;[Ljava/lang/String;)V",
+                "handle, appKey, options", setAppOptions),
+    RISK_NATIVE("e922a9b", "(JLjava/lang/String;Ljava/lang/String;)Z",
+                "handle, appKey, text", isEmptyOrLongText),
+    RISK_NATIVE("ec77e8b", "(J)Z", "mask", isPrivacyGranted),
+    RISK_NATIVE("e9cb1c6", "(J)V", "handle", enableEventDelivery),
+    RISK_NATIVE("e5ba099", "(JLjava/lang/String;[Ljava/lang/String;J)V",
+                "handle, appKey, pairs, delayMs", scheduleSituationReport),
+    RISK_NATIVE("e513ceb", "(IILjava/lang/String;)V", "type, code, text", reportHostEvent),
+    RISK_NATIVE("e63ee40", "(J)V", "mask", setPrivacyMask),
+    RISK_NATIVE("efa82dd", "(JLjava/lang/String;Ljava/lang/String;)V", "handle, appKey, scene", setScene),
+    RISK_NATIVE("e2d0e2f", "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+                "handle, appKey, name, value", setAppValue),
+    RISK_NATIVE("eda9fef", "(JLjava/lang/String;Ljava/lang/String;)V", "handle, name, value", saveSdkValue),
+    RISK_NATIVE("e30eee1", "(Landroid/content/Context;)J", "context", createSdk),
 };
 
 #undef RISK_NATIVE

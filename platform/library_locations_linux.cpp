@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "platform/library_locations.h"
 
@@ -13,11 +14,15 @@ namespace {
 constexpr std::string_view kSystemPlaces[] = {"/lib", "/lib64", "/usr/lib", "/usr/lib64", "/usr/libexec"};
 constexpr std::string_view kJvmLibrary = "/lib/server/libjvm.so";
 
-// Copies nothing inside the loader's lock: the JVM's library stays loaded, and its name with it.
-int findJdkHome(dl_phdr_info* info, size_t, void* data) {
+// Copies the home inside the callback: the loader's lock keeps the name alive only until
+// dl_iterate_phdr returns, and a library opened with dlopen can be closed after that.
+int findJdkHome(dl_phdr_info* info, size_t, void* data) noexcept {
   const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
   if (name.size() <= kJvmLibrary.size() || name.substr(name.size() - kJvmLibrary.size()) != kJvmLibrary) return 0;
-  *static_cast<std::string_view*>(data) = name.substr(0, name.size() - kJvmLibrary.size());
+  try {
+    static_cast<std::string*>(data)->assign(name.substr(0, name.size() - kJvmLibrary.size()));
+  } catch (...) {  // nothing unwinds through the loader; asked again next time
+  }
   return 1;
 }
 
@@ -25,10 +30,10 @@ int findJdkHome(dl_phdr_info* info, size_t, void* data) {
 const std::string* jdkHome() {
   static std::atomic<const std::string*> home{nullptr};
   if (const std::string* known = home.load(std::memory_order_acquire)) return known;
-  std::string_view found;
+  std::string found;
   ::dl_iterate_phdr(&findJdkHome, &found);
   if (found.empty()) return nullptr;
-  const std::string* kept = new std::string(found);  // never destroyed
+  const std::string* kept = new std::string(std::move(found));  // never destroyed
   const std::string* expected = nullptr;
   if (home.compare_exchange_strong(expected, kept, std::memory_order_acq_rel)) return kept;
   delete kept;

@@ -3,8 +3,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARCH="$(dpkg --print-architecture)"
-export JAVA_HOME="${JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-${ARCH}}"
-JOBS="$(nproc)"
+export JAVA_HOME="${JAVA_HOME:-$(sh "$ROOT/scripts/default-java-home.sh")}"
+JOBS="${JOBS:-$(nproc)}"
 RESULTS_FILE="${RESULTS_FILE:-${ROOT}/build/.test-results}"
 
 log() { printf '==> %s\n' "$*" >&2; }
@@ -40,12 +40,14 @@ upgrade_zlib() {
   fi
 }
 
-# Configures (once) and builds a tree: configure_and_build DIR [cmake args...]
+# Configures (once) and builds a tree: configure_and_build DIR [cmake args...]; BUILD_TARGETS
+# (space-separated) limits the build to those targets.
 configure_and_build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >"$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$JOBS" >"$dir.build.log" 2>&1 \
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j"$JOBS" ${BUILD_TARGETS:+--target $BUILD_TARGETS} >"$dir.build.log" 2>&1 \
     || { grep -E 'error|Error' -A3 "$dir.build.log" | head -n 150; return 1; }
 }
 

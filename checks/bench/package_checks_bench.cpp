@@ -55,5 +55,3 @@ void BM_PackageRemovability(benchmark::State& state) {
 BENCHMARK(BM_PackageRemovability)->Arg(0)->Arg(1)->ArgName("reported");
 
 }  // namespace
-
-BENCHMARK_MAIN();

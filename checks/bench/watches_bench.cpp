@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "checks/check_steps.h"
@@ -56,6 +57,14 @@ double processCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// A minute, or the whole seconds of RISK_BENCH_WATCH_SECONDS (a smoke run that only proves the
+// benchmark still runs takes 1).
+std::chrono::seconds watchedSpan() {
+  const char* text = std::getenv("RISK_BENCH_WATCH_SECONDS");
+  const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+  return std::chrono::seconds(seconds > 0 ? seconds : 60);
+}
+
 // The whole process's CPU time while the benchmark's own thread sleeps: the watches' alone.
 void BM_WatchesOverAMinute(benchmark::State& state) {
   recordRuntimeContext({"com.qv.risk.bench.watches", "", ""});
@@ -65,7 +74,7 @@ void BM_WatchesOverAMinute(benchmark::State& state) {
     startCheckThread(&runIdentityChecks, CheckThreadKind::OnePass);
     startCheckThread(&runDebuggerWatch, CheckThreadKind::Watch);
     startCheckThread(&runMemoryWatch, CheckThreadKind::Watch);
-    std::this_thread::sleep_for(std::chrono::minutes(1));
+    std::this_thread::sleep_for(watchedSpan());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = processCpuSeconds() - cpuBefore;
     state.SetIterationTime(wall);

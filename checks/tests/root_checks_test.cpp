@@ -61,7 +61,7 @@ int threadsNamed(const char* name) {
 }
 
 // The codes of the lines of a captured mount or mapping list that show root.
-std::vector<uint32_t> codesOfLines(const std::string& file, uint32_t (*codeOf)(const std::string&)) {
+std::vector<uint32_t> codesOfLines(const std::string& file, uint32_t (*codeOf)(std::string_view)) {
   std::vector<uint32_t> codes;
   DeviceLineReader lines(file.c_str(), 1 << 20);
   for (std::string line; lines.next(line);) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "collect/actions.h"
 #include "core/action_registry.h"
 #include "core/risk_app.h"
 #include "core/risk_sdk.h"
@@ -21,8 +22,7 @@ namespace {
 
 class BenchSdk : public RiskSdk {
  public:
-  ~BenchSdk() override { delete events(); }
-  EventList* createEventList() override { return new AndroidEventList(this); }
+  std::unique_ptr<EventList> createEventList() override { return std::make_unique<AndroidEventList>(this); }
   std::string loadValue(const std::string& name) override { return values_[name]; }
   void saveValue(const std::string& name, const std::string& value) override { values_[name] = value; }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The integration guide's tables match the code.
 
-Natives (name and signature), host callbacks (name and signature), option keys, failure codes
+Natives (name, signature and parameter names), host callbacks (name and signature), option keys, failure codes
 (code and text) and event codes (type, code and, for products, the short name): each set as the
 code has it must equal the set in the guide's table for it.
 Usage: check_guide.py SOURCE_DIR LIBRARY_TABLES_JSON
@@ -52,7 +52,20 @@ def code_files(root, folders):
 
 def natives_in_code(root):
     source = read(root, "host/natives.cpp")
-    return {name: signature for name, signature in re.findall(r'RISK_NATIVE\("(\w+)",\s*"([^"]+)"', source)}
+    return {name: (signature, parameters) for name, signature, parameters
+            in re.findall(r'RISK_NATIVE\("(\w+)",\s*"([^"]+)",\s*"([^"]*)"', source)}
+
+
+def jni_parameter_count(signature):
+    """How many parameters a JNI method signature takes."""
+    return len(re.findall(r"\[*(?:[ZBCSIJFD]|L[^;]+;)", signature[1:signature.index(")")]))
+
+
+def check_parameter_names(natives, faults):
+    for name, (signature, parameters) in sorted(natives.items()):
+        names = [p.strip() for p in parameters.split(",")] if parameters else []
+        if len(names) != jni_parameter_count(signature) or not all(re.match(r"[a-z][A-Za-z]*$", n) for n in names):
+            faults.append(f"native {name}: the parameter names {parameters!r} do not fit {signature}")
 
 
 def callbacks_in_code(root):
@@ -101,7 +114,9 @@ def main():
     faults = []
 
     rows = table_rows(section(guide, "## 2. The natives"))
-    compare("native", natives_in_code(root), {unquote(r[0]): unquote(r[1]) for r in rows}, faults)
+    natives = natives_in_code(root)
+    check_parameter_names(natives, faults)
+    compare("native", natives, {unquote(r[0]): (unquote(r[1]), unquote(r[2])) for r in rows}, faults)
 
     rows = table_rows(section(guide, "## 3. The host callbacks"))
     compare("callback", callbacks_in_code(root), {unquote(r[0]): unquote(r[1]) for r in rows}, faults)
