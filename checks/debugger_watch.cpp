@@ -10,6 +10,7 @@
 #include "checks/check_steps.h"
 #include "checks/check_time.h"
 #include "checks/debugging_tools.h"
+#include "checks/injection_rounds.h"
 #include "checks/proc_entries.h"
 #include "checks/tracing_probe.h"
 #include "common/unique_fd.h"
@@ -164,7 +165,10 @@ bool DebuggerWatch::runRound() {
   scanServerProcesses();
   checkJavaDebugger();
   if (rounds_++ % kRoundsPerPortScan == 0) scanListeningPorts();
-  return findTracer();
+  watchInjectedCode();
+  if (!findTracer()) return false;
+  watchInjectedCode();  // the tracer may have injected since
+  return true;
 }
 
 void runDebuggerWatch() {

@@ -170,8 +170,21 @@ constexpr char kPatchedFunctions[] =
     "52 strstr\n"
     "52 strcmp\n";
 
-constexpr HookFrameworkMaterial kMaterial = {kPackages, kMarkerFiles,   kMappedFiles,     kLibraries,
-                                             kClasses,  kSharedStorage, kPatchedFunctions};
+// CODE NAME or CODE NAME+OTHER: threads of an instrumentation agent by name (/proc/self/task/TID/
+// comm), the second form only when both are there: GLib applications have a "gmain" of their own,
+// the agent's D-Bus link adds "gdbus".
+constexpr char kAgentThreads[] =
+    "36 gum-js-loop\n"
+    "36 pool-frida\n"
+    "36 gmain+gdbus\n";
+
+// CODE TEXT: a descriptor of the process leading to a path that contains TEXT: the pipes the
+// injector talks to its agent through.
+constexpr char kAgentDescriptors[] = "36 linjector\n";
+
+constexpr HookFrameworkMaterial kMaterial = {kPackages,      kMarkerFiles,      kMappedFiles,  kLibraries,
+                                             kClasses,       kSharedStorage,    kPatchedFunctions,
+                                             kAgentThreads, kAgentDescriptors};
 
 }  // namespace
 

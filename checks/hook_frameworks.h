@@ -3,6 +3,7 @@
 // loaded library of the process shows (hook_signs.cpp), the library-and-class scan of step 3
 // (library_scan.cpp) and the injection watch of step 1 (injection_watch.cpp).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hook/mappings.h"
@@ -26,8 +27,14 @@ struct HookFrameworkMaterial {
   const char* classes;        // Java classes through the application's class loader
   const char* sharedStorage;  // directories of shared storage
   const char* patchedFunctions;  // C library and loader functions compared with their files
+  const char* agentThreads;      // thread names of an instrumentation agent
+  const char* agentDescriptors;  // texts of where an injector's descriptors lead
 };
 const HookFrameworkMaterial& hookFrameworkMaterial();
+
+// A mapped file's path as its maker named it: a memory file ("/memfd:NAME") as "/NAME", without
+// the kernel's " (deleted)" for a file removed since.
+std::string namedPath(std::string_view path);
 
 // The code one mapping of the process shows (0 for none): system code writable and executable,
 // then a framework's file, then executable code from shared storage.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/agent_traces.h"
 #include "checks/check_steps.h"
 #include "checks/check_threads.h"
 #include "checks/hook_frameworks.h"
@@ -30,6 +31,7 @@ namespace {
 class Findings {
  public:
   void add(uint32_t code, std::string_view item) { addFinding(findings_, code, item); }
+  std::vector<MaterialFinding>& all() { return findings_; }
   void report() const {
     for (const MaterialFinding& finding : findings_) reportEvent(EVENT_HOOK, finding.code, finding.text.c_str());
   }
@@ -121,6 +123,7 @@ void scanJavaAndMappings() {
     findClasses(findings);
   }
   findMappings(findings);
+  findAgentTraces(findings.all());
   findInlineHooks(findings);
   findings.report();
 }

@@ -1,0 +1,43 @@
+#include "checks/injection_rounds.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks/agent_traces.h"
+#include "checks/hook_frameworks.h"
+#include "checks/mapping_list.h"
+#include "events/report_queue.h"
+#include "events/risk_event.h"
+
+namespace risk {
+namespace {
+
+constexpr uint32_t kAgentCode = 36;
+
+// The agent's mapping (a memory file named as its library, say) among the framework files the
+// scan knows.
+void findAgentMappings(const MappingList& mappings, std::vector<MaterialFinding>& findings) {
+  mappings.forEachMapping([&](const hook::Mapping& mapping) {
+    if (mappingCode(mapping) == kAgentCode) findings.push_back({kAgentCode, "mapped file " + mapping.path});
+    return true;
+  });
+}
+
+}  // namespace
+
+void watchInjectedCode() {
+  static std::set<std::pair<uint32_t, std::string>> reported;  // the debugger thread's alone
+  std::vector<MaterialFinding> findings;
+  const auto mappings = MappingList::readNow();
+  findAgentMappings(*mappings, findings);
+  std::vector<MaterialFinding> traces;
+  findAgentTraces(traces);
+  findings.insert(findings.end(), traces.begin(), traces.end());
+  for (const MaterialFinding& finding : findings) {
+    if (reported.emplace(finding.code, finding.text).second) reportEvent(EVENT_HOOK, finding.code, finding.text.c_str());
+  }
+}
+
+}  // namespace risk
