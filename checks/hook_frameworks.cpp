@@ -182,9 +182,19 @@ constexpr char kAgentThreads[] =
 // injector talks to its agent through.
 constexpr char kAgentDescriptors[] = "36 linjector\n";
 
+// CODE PATH: the beginning of a mapping's path that is the runtime's own generated code, which
+// grows, splits and merges while the application runs: ART's JIT cache as a memory file (Android
+// 10 and later, the zygote's too) and as named memory before.
+constexpr char kRuntimeCode[] =
+    "38 /memfd:jit-cache\n"
+    "38 /memfd:jit-zygote-cache\n"
+    "38 [anon:dalvik-jit-code-cache\n"
+    "38 [anon:dalvik-zygote-jit-code-cache\n"
+    "38 /dev/ashmem/dalvik-jit-code-cache\n";
+
 constexpr HookFrameworkMaterial kMaterial = {kPackages,      kMarkerFiles,      kMappedFiles,  kLibraries,
                                              kClasses,       kSharedStorage,    kPatchedFunctions,
-                                             kAgentThreads, kAgentDescriptors};
+                                             kAgentThreads, kAgentDescriptors, kRuntimeCode};
 
 }  // namespace
 

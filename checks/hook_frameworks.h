@@ -29,6 +29,7 @@ struct HookFrameworkMaterial {
   const char* patchedFunctions;  // C library and loader functions compared with their files
   const char* agentThreads;      // thread names of an instrumentation agent
   const char* agentDescriptors;  // texts of where an injector's descriptors lead
+  const char* runtimeCode;       // beginnings of the paths of the runtime's own generated code
 };
 const HookFrameworkMaterial& hookFrameworkMaterial();
 

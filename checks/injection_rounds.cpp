@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "checks/agent_traces.h"
+#include "checks/code_census.h"
 #include "checks/hook_frameworks.h"
 #include "checks/mapping_list.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
+#include "hook/hooks_disabled.h"
+#include "hook/library_monitor.h"
 
 namespace risk {
 namespace {
@@ -31,6 +34,11 @@ void watchInjectedCode() {
   static std::set<std::pair<uint32_t, std::string>> reported;  // the debugger thread's alone
   std::vector<MaterialFinding> findings;
   const auto mappings = MappingList::readNow();
+  // The census is hook-based (the monitor's library list), so off under translation.
+  if (!hook::hooksDisabled()) {
+    hook::noticeLoadedLibraries();  // a library loaded by the loader's address reaches the watch
+    findings = codeCensus().newcomers(*mappings);
+  }
   findAgentMappings(*mappings, findings);
   std::vector<MaterialFinding> traces;
   findAgentTraces(traces);

@@ -58,6 +58,8 @@ void reportInjectedThread(ThreadStart start) {
 int watchedPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
                          void* argument) {
   const auto original = hook::previous(&watchedPthreadCreate, __builtin_return_address(0));
+  // A library loaded since the last pass gets the replacements now (where dlopen is left alone).
+  if (!reporting) hook::noticeLoadedLibraries();
   if (armed.load(std::memory_order_relaxed) && !hook::inLibraryCode(reinterpret_cast<void*>(start))) {
     reportInjectedThread(start);
   }

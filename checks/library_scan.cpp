@@ -8,6 +8,7 @@
 #include "checks/agent_traces.h"
 #include "checks/check_steps.h"
 #include "checks/check_threads.h"
+#include "checks/code_census.h"
 #include "checks/hook_frameworks.h"
 #include "checks/injection_watch.h"
 #include "checks/library_scan.h"
@@ -117,6 +118,8 @@ void scanFilesAndLibraries() {
 }
 
 void scanJavaAndMappings() {
+  // The census the debugger rounds compare with: taken here, off the creating thread.
+  if (!hook::hooksDisabled()) codeCensus().take(*firstPassMappings());
   Findings findings;
   if (const HostAttachment attachment{}) {  // one attachment for every question
     findPackages(findings);

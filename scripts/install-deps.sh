@@ -9,6 +9,8 @@ ensure_packages build-essential cmake pkg-config git \
 # Tests, the reference server and the demo host (never linked into the library).
 ensure_packages libgtest-dev libgmock-dev libbenchmark-dev libssl-dev python3 \
   junit4 libhamcrest-java protobuf-compiler libprotobuf-java libbcprov-java iproute2
+# The checks' tests attach Debian's debugger to a running JVM, as an injector would.
+ensure_packages gdb
 # The risk console's browser test: headless Chromium, and curl to read the server's JSON.
 ensure_packages chromium curl
 upgrade_zlib

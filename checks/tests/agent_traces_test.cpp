@@ -44,15 +44,15 @@ std::string agentProblems() {
   if (::mkfifo(pipe.c_str(), 0600) != 0) return "no fifo";
   const int fd = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);  // read-write: no wait for a peer
   if (fd < 0 || !fixture.startNamedThread("gum-js-loop") || !fixture.startNamedThread("gdbus")) return "no traces";
+  const std::string expected = "[36 thread gum-js-loop, threads gmain and gdbus, descriptor " + std::to_string(fd) +
+                               " to " + pipe + "]";
   for (int i = 0; i < 200; ++i) {  // the threads name themselves as they start
     findings.clear();
     findAgentTraces(findings);
-    if (findings.size() == 1 && findings[0].text.find("gdbus") != std::string::npos) break;
+    if (textsOf(findings) == expected) break;
     ::usleep(10000);
   }
   std::filesystem::remove_all(directory);
-  const std::string expected = "[36 thread gum-js-loop, threads gmain and gdbus, descriptor " + std::to_string(fd) +
-                               " to " + pipe + "]";
   return textsOf(findings) == expected ? "ok" : "found " + textsOf(findings) + ", expected " + expected;
 }
 

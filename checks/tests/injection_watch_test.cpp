@@ -76,6 +76,9 @@ std::string watchProblems() {
   const std::string late = InjectionFixture::copyTo(directory.path() + "/liblate.so");
   const InjectionFixture lateLibrary = first.open(late);
   if (!lateLibrary.loaded()) problems += " late library not loaded;";
+  // The next thread started in the process lets the monitor see the load (glibc's dlopen is left
+  // alone).
+  if (!first.startLibraryThread()) problems += " library thread did not run;";
   if (injections(events, before, "library " + late + " loaded from outside") != 1) {
     problems += " late library not reported once:" + eventsText(events) + ";";
   }

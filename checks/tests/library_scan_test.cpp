@@ -98,7 +98,7 @@ TEST(HookSigns, EveryCodeOfTheMaterialHasItsShortName) {
   const HookFrameworkMaterial& material = hookFrameworkMaterial();
   for (const char* table : {material.packages, material.markerFiles, material.mappedFiles, material.libraries,
                             material.classes, material.sharedStorage, material.patchedFunctions,
-                            material.agentThreads, material.agentDescriptors}) {
+                            material.agentThreads, material.agentDescriptors, material.runtimeCode}) {
     uint32_t code;
     std::string_view entry;
     for (MaterialLines lines(table); lines.next(code, entry);) {

@@ -65,8 +65,12 @@ public class InjectionWatchTest {
         Path library = InjectionChild.fixtureCopy(temporary.resolve("thread/libthread.so"));
         InjectionChild.Run run = new InjectionChild.Run("thread");
         run.after.add(library.toString());
-        run.environment.put("RISK_FIXTURE_ON_LOAD", "anonymous-thread");  // its JNI_OnLoad starts it
+        // Its JNI_OnLoad starts a thread that starts one from anonymous code 4 s later: glibc's
+        // dlopen is left alone, so the library's own calls are watched from the monitor's next
+        // pass on (a thread started elsewhere, a debugger round), not from its load.
+        run.environment.put("RISK_FIXTURE_ON_LOAD", "anonymous-thread-after:4000");
         run.expected.add("5/38");
+        run.expected.add("5/38");  // the library and, later, the thread
         InjectionChild.run(server, run);
         List<String> events = hookEvents("thread");
         assertEquals(events.toString(), 2, events.size());
