@@ -22,7 +22,10 @@ constexpr uint32_t kAgentCode = 36;
 // The agent's mapping (a memory file named as its library, say) among the framework files the
 // scan knows.
 void findAgentMappings(const MappingList& mappings, std::vector<MaterialFinding>& findings) {
+  std::string previous;  // a file is mapped in several pieces: each path is looked at once in a row
   mappings.forEachMapping([&](const hook::Mapping& mapping) {
+    if (mapping.path.empty() || mapping.path == previous) return true;
+    previous = mapping.path;
     if (mappingCode(mapping) == kAgentCode) findings.push_back({kAgentCode, "mapped file " + mapping.path});
     return true;
   });
