@@ -34,6 +34,10 @@ std::string AndroidRiskSdk::loadValue(const std::string& name) { return store_.g
 
 void AndroidRiskSdk::saveValue(const std::string& name, const std::string& value) { store_.putEntry(name, value); }
 
+std::string AndroidRiskSdk::loadOrCreateValue(const std::string& name, const std::function<std::string()>& make) {
+  return store_.getOrCreateEntry(name, make);
+}
+
 void AndroidRiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
   store_.putEntries(values);
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "checks/check_coverage.h"
 #include "checks/mapping_list.h"
 #include "platform/log.h"
 
@@ -33,24 +34,25 @@ void openPart() {
 
 void closePart() {
   FirstPass& pass = firstPass();
-  {
-    std::lock_guard<std::mutex> lock(pass.mutex);
-    if (--pass.open != 0 || pass.done) return;
-    pass.done = true;
-    LOGD("environment checks: first pass done");
-    pass.ended.notify_all();
-  }
-  closeFirstPassMappings();
+  std::lock_guard<std::mutex> lock(pass.mutex);
+  if (--pass.open != 0 || pass.done) return;
+  pass.done = true;
+  LOGD("environment checks: first pass done");
+  LOGD("%s", coverageGapsText().c_str());
+  pass.ended.notify_all();
+  closeFirstPassMappings();  // takes only the list's own lock
 }
 
 struct ThreadStart {
   void (*body)();
   CheckThreadKind kind;
+  const char* name;
 };
 
 void* runCheckThread(void* argument) {
   const ThreadStart start = *static_cast<ThreadStart*>(argument);
   delete static_cast<ThreadStart*>(argument);
+  if (start.name != nullptr) nameCurrentThread(start.name);
   try {
     start.body();
   } catch (...) {
@@ -62,8 +64,8 @@ void* runCheckThread(void* argument) {
 
 }  // namespace
 
-bool startCheckThread(void (*body)(), CheckThreadKind kind) {
-  auto* start = new (std::nothrow) ThreadStart{body, kind};
+bool startCheckThread(void (*body)(), CheckThreadKind kind, const char* name) {
+  auto* start = new (std::nothrow) ThreadStart{body, kind, name};
   if (start == nullptr) return false;
   if (kind == CheckThreadKind::OnePass) openPart();
   pthread_t thread;

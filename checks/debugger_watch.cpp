@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "checks/check_coverage.h"
 #include "checks/check_steps.h"
 #include "checks/check_time.h"
 #include "checks/debugging_tools.h"
@@ -16,7 +20,9 @@
 #include "common/unique_fd.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
+#include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
+#include "platform/log.h"
 #include "platform/syscall.h"
 
 namespace risk {
@@ -33,42 +39,19 @@ constexpr uint32_t kCodeDebuggingPort = 12;
 constexpr uint32_t kCodeDebuggable = 16;
 constexpr uint32_t kCodeTracingAbnormal = 17;
 
-// Bounds the read of a huge socket table; a device has far fewer sockets than this holds.
-constexpr size_t kMaxTableBytes = 1 << 20;
-constexpr unsigned kTcpListen = 0x0A;
-constexpr char kHexDigits[] = "0123456789ABCDEFabcdef";
-
 size_t toolIndex(const DebuggingTool* tool) { return static_cast<size_t>(tool - debuggingTools().entries); }
 
-// Calls `visit` with every line of the file (ended with a zero byte instead of its newline), up
-// to `limit` bytes; a line longer than the buffer is passed over.
-template <typename Visit>
-void forEachLine(const char* path, size_t limit, Visit visit) {
-  UniqueFd fd(sys::open(path, O_RDONLY | O_CLOEXEC), &sys::close);
-  if (!fd) return;
-  char buffer[4096 + 1];
-  size_t held = 0;
-  size_t total = 0;
-  bool skipping = false;
-  while (total < limit) {
-    const ssize_t count = sys::read(fd.get(), buffer + held, sizeof buffer - 1 - held);
-    if (count <= 0) break;
-    total += static_cast<size_t>(count);
-    held += static_cast<size_t>(count);
-    size_t start = 0;
-    while (char* end = static_cast<char*>(std::memchr(buffer + start, '\n', held - start))) {
-      *end = '\0';
-      if (!skipping) visit(buffer + start);
-      skipping = false;
-      start = static_cast<size_t>(end - buffer) + 1;
-    }
-    skipping = skipping || (start == 0 && held == sizeof buffer - 1);
-    held = skipping ? 0 : held - start;
-    std::memmove(buffer, buffer + start, held);
+const char* sourceName(platform::PortSource source) {
+  switch (source) {
+    case platform::PortSource::Diag: return "the socket-diagnosis netlink";
+    case platform::PortSource::Tables: return "/proc/net/tcp and tcp6";
+    case platform::PortSource::Connect: return "connecting to the tools' ports on loopback";
   }
-  buffer[held] = '\0';
-  if (held > 0 && !skipping) visit(buffer);
+  return "?";
 }
+
+// A connect that the system refused, rather than one that found nothing listening.
+bool refusedConnect(int error) { return error == EACCES || error == EPERM || error == EAFNOSUPPORT; }
 
 }  // namespace
 
@@ -77,20 +60,6 @@ long tracerPidOf(const char* status) {
   const char* field = std::strncmp(status, kField, sizeof kField - 1) == 0 ? status : std::strstr(status, "\nTracerPid:");
   if (field == nullptr) return 0;
   return std::strtol(std::strchr(field, ':') + 1, nullptr, 10);
-}
-
-// "   0: 0100007F:69A2 00000000:0000 0A ...": slot, local address and port, remote, state.
-bool listeningPortOf(const char* line, unsigned& port) {
-  char local[72];
-  unsigned state = 0;
-  if (std::sscanf(line, " %*u: %71s %*s %x", local, &state) != 2 || state != kTcpListen) return false;
-  const char* colon = std::strchr(local, ':');
-  if (colon == nullptr) return false;
-  const size_t addressLength = static_cast<size_t>(colon - local);
-  if ((addressLength != 8 && addressLength != 32) || std::strspn(local, kHexDigits) != addressLength) return false;
-  if (std::strlen(colon + 1) != 4 || std::strspn(colon + 1, kHexDigits) != 4) return false;
-  port = static_cast<unsigned>(std::strtoul(colon + 1, nullptr, 16));
-  return true;
 }
 
 bool DebuggerWatch::firstTime(uint32_t finding) {
@@ -103,6 +72,11 @@ void DebuggerWatch::checkAtStart() {
   const TracingProbeResult probe = probeTracingFacility();
   if (probe.verdict == TracingVerdict::Abnormal) {
     reportEventf(EVENT_DEBUG, kCodeTracingAbnormal, "process tracing behaves abnormally: %s", probe.finding);
+  }
+  if (probe.verdict == TracingVerdict::Unavailable) {
+    recordCoverage(kTracingProbeCoverage, Coverage::Refused, 0, "process tracing refused here");
+  } else {
+    recordCoverage(kTracingProbeCoverage, Coverage::Ran);
   }
   int32_t flags = 0;
   if (hostBridge().applicationFlags(flags) && (flags & kFlagDebuggable) != 0 && firstTime(kDebuggableFlag)) {
@@ -128,21 +102,87 @@ void DebuggerWatch::scanServerProcesses() {
 
 void DebuggerWatch::checkJavaDebugger() {
   if ((reported_ & kJavaDebugger) != 0) return;
-  if (hostBridge().javaDebuggerConnected() == HostAnswer::Yes && firstTime(kJavaDebugger)) {
+  const HostAnswer answer = hostBridge().javaDebuggerConnected();
+  if (!javaDebuggerAsked_) {
+    javaDebuggerAsked_ = true;
+    recordCoverage(kJavaDebuggerCoverage, answer == HostAnswer::Unknown ? Coverage::Unsupported : Coverage::Ran, 0,
+                   answer == HostAnswer::Unknown ? "the host gives no answer" : "");
+  }
+  if (answer == HostAnswer::Yes && firstTime(kJavaDebugger)) {
     reportEvent(EVENT_DEBUG, kCodeDebuggable, "a Java debugger is connected");
   }
 }
 
-void DebuggerWatch::scanListeningPorts() {
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    forEachLine(table, kMaxTableBytes, [this](const char* line) {
-      unsigned port = 0;
-      const DebuggingTool* tool = listeningPortOf(line, port) ? toolOfPort(port) : nullptr;
-      if (tool != nullptr && firstTime(portFinding(toolIndex(tool)))) {
-        reportEventf(EVENT_DEBUG, kCodeDebuggingPort, "%s: port %u listening", tool->shortName, port);
-      }
-    });
+// Walks down the sources until one answers; false once both listings are refused.
+bool DebuggerWatch::listListeners(std::vector<unsigned>& ports) {
+  while (portSource_ != platform::PortSource::Connect) {
+    const int error = platform::listeningPorts(portSource_, ports);
+    if (error == 0) return true;
+    ports.clear();
+    refusals_[static_cast<size_t>(portSource_)] = error;
+    portSource_ = portSource_ == platform::PortSource::Diag ? platform::PortSource::Tables : platform::PortSource::Connect;
   }
+  return false;
+}
+
+// Logs the source in use and the refusals that led to it, once, and records the coverage.
+void DebuggerWatch::noteSource() {
+  if (sourceNoted_) return;
+  sourceNoted_ = true;
+  const int diagRefusal = refusals_[static_cast<size_t>(platform::PortSource::Diag)];
+  const int tablesRefusal = refusals_[static_cast<size_t>(platform::PortSource::Tables)];
+  std::string refused;
+  if (diagRefusal != 0) refused += std::string("; netlink refused: ") + std::strerror(diagRefusal);
+  if (tablesRefusal != 0) refused += std::string("; tables refused: ") + std::strerror(tablesRefusal);
+  LOGW("debugger watch: tool ports through %s%s", sourceName(portSource_), refused.c_str());
+  recordCoverage(kToolPortsCoverage, Coverage::Ran, 0, sourceName(portSource_));
+}
+
+// Without a connect no listener can be verified: the ports are not watched from then on.
+void DebuggerWatch::noteConnectRefused(int error) {
+  refusals_[static_cast<size_t>(platform::PortSource::Connect)] = error;
+  LOGW("debugger watch: tool ports not watched: loopback connect refused: %s", std::strerror(error));
+  recordCoverage(kToolPortsCoverage, Coverage::Refused, error,
+                 portSource_ == platform::PortSource::Connect ? "listings and loopback connect" : "loopback connect");
+}
+
+// Connects to the tool's port and reports a listener that answers as the tool does.
+void DebuggerWatch::askListener(size_t index) {
+  const DebuggingTool& tool = debuggingTools().entries[index];
+  std::string answer;
+  const int error = platform::exchangeOnLoopback(tool.port, tool.probe, answerBytes(tool), kToolAnswerLimitMs, answer);
+  if (refusedConnect(error)) {
+    noteConnectRefused(error);
+    return;
+  }
+  if (error != 0) return;  // nothing listens (any more)
+  if (!answersAsTool(tool, answer)) {
+    silentTools_ |= 1u << index;
+    return;
+  }
+  if (firstTime(portFinding(index))) {
+    reportEventf(EVENT_DEBUG, kCodeDebuggingPort, "%s: port %u listening, answers as the tool (%s)", tool.shortName,
+                 static_cast<unsigned>(tool.port), tool.answerMeaning);
+  }
+}
+
+void DebuggerWatch::scanToolPorts(bool fullScan) {
+  if (refusals_[static_cast<size_t>(platform::PortSource::Connect)] != 0) return;  // nothing can be verified
+  std::vector<unsigned> ports;
+  const bool listed = listListeners(ports);
+  if (!listed && !fullScan) return;  // connecting to every tool's port is for full scans
+  const DebuggingTools tools = debuggingTools();
+  for (size_t index = 0; index < tools.count; ++index) {
+    const DebuggingTool& tool = tools.entries[index];
+    if (tool.port == 0 || (reported_ & portFinding(index)) != 0) continue;
+    const bool listening = !listed || std::find(ports.begin(), ports.end(), tool.port) != ports.end();
+    if (listed && !listening) silentTools_ &= ~(1u << index);  // a later listener is asked afresh
+    if (!listening || ((silentTools_ & (1u << index)) != 0 && !fullScan)) continue;
+    noteSource();
+    askListener(index);
+    if (refusals_[static_cast<size_t>(platform::PortSource::Connect)] != 0) return;
+  }
+  noteSource();
 }
 
 bool DebuggerWatch::findTracer() {
@@ -164,7 +204,9 @@ bool DebuggerWatch::findTracer() {
 bool DebuggerWatch::runRound() {
   scanServerProcesses();
   checkJavaDebugger();
-  if (rounds_++ % kRoundsPerPortScan == 0) scanListeningPorts();
+  const bool fullScan = rounds_ % kRoundsPerPortScan == 0;
+  if (fullScan || portSource_ == platform::PortSource::Diag) scanToolPorts(fullScan);
+  ++rounds_;
   watchInjectedCode();
   if (!findTracer()) return false;
   watchInjectedCode();  // the tracer may have injected since
@@ -172,6 +214,9 @@ bool DebuggerWatch::runRound() {
 }
 
 void runDebuggerWatch() {
+  // Attached once for the watch's life (ART aborts a thread that ends attached: the scope
+  // detaches first).
+  const HostAttachment attachment;
   DebuggerWatch watch;
   watch.checkAtStart();
   while (!watch.runRound()) pauseMs(std::chrono::milliseconds(kDebuggerRoundPeriod).count());

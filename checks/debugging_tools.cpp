@@ -9,11 +9,21 @@
 namespace risk {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr DebuggingTool kTools[] = {
-    {12, "gdbserver", {"gdbserver", "gdbserver64", nullptr}, {5039, 0}},
-    {13, "frida", {"frida-server", nullptr, nullptr}, {27042, 0}},
-    {14, "ida", {"android_server", "android_server64", nullptr}, {23946, 0}},
-    {15, "lldb", {"lldb-server", nullptr, nullptr}, {0, 0}},
+    // The remote protocol: a packet "$qSupported#37" (after an acknowledgement) is acknowledged
+    // with "+" (or answered with "$" in no-acknowledgement mode).
+    {12, "gdbserver", {"gdbserver", "gdbserver64", nullptr}, 5039, "+$qSupported#37"sv, {"+"sv, "$"sv},
+     "remote protocol acknowledged"},
+    // Its server speaks D-Bus: a client's NUL and "AUTH" without a mechanism is answered with
+    // the mechanisms it offers, "REJECTED ...".
+    {13, "frida", {"frida-server", nullptr, nullptr}, 27042, "\0AUTH\r\n"sv, {"REJECTED"sv, {}},
+     "D-Bus AUTH rejected"},
+    // Its server's protocol gives no greeting that tells it from another program: by its
+    // process only.
+    {14, "ida", {"android_server", "android_server64", nullptr}, 0, {}, {{}, {}}, nullptr},
+    {15, "lldb", {"lldb-server", nullptr, nullptr}, 0, {}, {{}, {}}, nullptr},
 };
 
 template <size_t... Index>
@@ -49,11 +59,22 @@ const DebuggingTool* toolOfProcessName(std::string_view name) {
 const DebuggingTool* toolOfPort(unsigned port) {
   if (port == 0) return nullptr;
   for (const DebuggingTool& tool : kTools) {
-    for (uint16_t toolPort : tool.ports) {
-      if (toolPort == port) return &tool;
-    }
+    if (tool.port == port) return &tool;
   }
   return nullptr;
+}
+
+bool answersAsTool(const DebuggingTool& tool, std::string_view answer) {
+  for (std::string_view beginning : tool.answers) {
+    if (!beginning.empty() && answer.substr(0, beginning.size()) == beginning) return true;
+  }
+  return false;
+}
+
+size_t answerBytes(const DebuggingTool& tool) {
+  size_t bytes = 0;
+  for (std::string_view beginning : tool.answers) bytes = beginning.size() > bytes ? beginning.size() : bytes;
+  return bytes;
 }
 
 }  // namespace risk

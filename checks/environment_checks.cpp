@@ -18,8 +18,8 @@ void runStartSequence() {
   startCheckThread(&runEmulatorChecks, CheckThreadKind::OnePass);
   startCheckThread(&runIdentityChecks, CheckThreadKind::OnePass);
   checkPackageHeader();
-  startCheckThread(&runDebuggerWatch, CheckThreadKind::Watch);
-  startCheckThread(&runMemoryWatch, CheckThreadKind::Watch);
+  startCheckThread(&runDebuggerWatch, CheckThreadKind::Watch, kDebuggerWatchThreadName);
+  startCheckThread(&runMemoryWatch, CheckThreadKind::Watch, kMemoryWatchThreadName);
   checkPackageRemovability();
   startCheckThread(&runContainerChecks, CheckThreadKind::OnePass);
 }

@@ -1,13 +1,18 @@
 // Step 1: the injection watch. Its replacements run on whatever thread starts a thread or loads a
 // library; they read the armed flag without a lock (it only goes from false to true), report
 // through the queue, which never waits for the event list, and cost a call of pthread_create a
-// flag and a table look-up while the start routine lies in a library's code.
+// flag and a table look-up while the start routine lies in a library's code (a foreign start
+// reads the mapping list once per region).
 #include "checks/injection_watch.h"
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <utility>
 
 #include "checks/check_steps.h"
 #include "checks/hook_frameworks.h"
@@ -18,6 +23,7 @@
 #include "hook/inline_hooks.h"
 #include "hook/library_monitor.h"
 #include "hook/loaded_libraries.h"
+#include "hook/mappings.h"
 #include "hostapi/runtime_context.h"
 #include "platform/executable_machine.h"
 #include "platform/library_locations.h"
@@ -47,12 +53,79 @@ class ReportScope {
 
 using ThreadStart = void* (*)(void*);
 
-void reportInjectedThread(ThreadStart start) {
-  const ReportScope scope;
-  if (scope.entered()) {
-    reportEventf(EVENT_HOOK, kInjectedCode, "thread started at %p, outside every library's code",
-                 reinterpret_cast<void*>(start));
+// The regions judged so far: the mappings that held a start routine outside every library's code.
+// A packed or JIT-heavy app starts many threads from the same memory; one judgement and at most one
+// event per region keep them from pushing every other finding out of the event list (and from
+// reading the mapping list for each). Past the bound no region is judged any more.
+constexpr size_t kMaxJudgedRegions = 16;
+
+class JudgedRegions {
+ public:
+  // True for a region not judged before, which is remembered. A region that overlaps one judged
+  // before (anonymous memory grows and merges) widens that one instead.
+  bool firstIn(const hook::Mapping& region) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == kMaxJudgedRegions) return false;
+    for (size_t i = 0; i < count_; ++i) {
+      auto& [start, end] = regions_[i];
+      if (region.start >= end || region.end <= start) continue;
+      start = std::min(start, region.start);
+      end = std::max(end, region.end);
+      return false;
+    }
+    regions_[count_++] = {region.start, region.end};
+    return true;
   }
+  bool seen(uintptr_t address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_ == kMaxJudgedRegions || seenLocked(address);
+  }
+
+ private:
+  bool seenLocked(uintptr_t address) const {
+    for (size_t i = 0; i < count_; ++i) {
+      if (address >= regions_[i].first && address < regions_[i].second) return true;
+    }
+    return false;
+  }
+
+  std::mutex mutex_;
+  std::pair<uintptr_t, uintptr_t> regions_[kMaxJudgedRegions];
+  size_t count_ = 0;
+};
+
+JudgedRegions& judgedRegions() {
+  static auto* regions = new JudgedRegions();  // never destroyed: threads start until the end
+  return *regions;
+}
+
+const platform::ApplicationDirectories& ownDirectories() {
+  // Resolved once, at the first question: step 1 asks on the creating thread.
+  static const auto* own = new platform::ApplicationDirectories(runtimeContext().packagePath,
+                                                                runtimeContext().dataDirectory);
+  return *own;
+}
+
+// A start routine outside every library's code: in anonymous memory, in a memfd, or in a file
+// mapped without the loader. Installed code mapped from a file passes.
+void checkThreadStart(ThreadStart start) {
+  const auto address = reinterpret_cast<uintptr_t>(start);
+  if (judgedRegions().seen(address)) return;
+  hook::Mapping region;
+  if (!hook::findMapping(address, region)) {
+    region = hook::Mapping{};
+    region.start = address;
+    region.end = address + 1;
+    region.path = "unknown memory";
+  }
+  if (!judgedRegions().firstIn(region)) return;
+  if (!region.path.empty() && region.path[0] == '/' && platform::isInstalledCode(region.path, ownDirectories())) return;
+  const ReportScope scope;
+  if (!scope.entered()) return;
+  const char* what = region.path.empty() ? "anonymous memory" : region.path.c_str();
+  reportEventf(EVENT_HOOK, kInjectedCode, "thread started at %p, outside every library's code, in %s %p-%p",
+               reinterpret_cast<void*>(start), what, reinterpret_cast<void*>(region.start),
+               reinterpret_cast<void*>(region.end));
 }
 
 int watchedPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
@@ -60,8 +133,8 @@ int watchedPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, Th
   const auto original = hook::previous(&watchedPthreadCreate, __builtin_return_address(0));
   // A library loaded since the last pass gets the replacements now (where dlopen is left alone).
   if (!reporting) hook::noticeLoadedLibraries();
-  if (armed.load(std::memory_order_relaxed) && !hook::inLibraryCode(reinterpret_cast<void*>(start))) {
-    reportInjectedThread(start);
+  if (armed.load(std::memory_order_relaxed) && !reporting && !hook::inLibraryCode(reinterpret_cast<void*>(start))) {
+    checkThreadStart(start);
   }
   return original != nullptr ? original(thread, attributes, start, argument) : EAGAIN;
 }
@@ -81,17 +154,18 @@ void onLibrariesLoaded(const hook::LoadedLibrary* libraries, size_t count, void*
 
 }  // namespace
 
-void armInjectionWatch() { armed.store(true, std::memory_order_relaxed); }
+// A pass first: a library loaded before the arming but not yet seen (glibc's dlopen is left
+// alone) is no injection.
+void armInjectionWatch() {
+  hook::noticeLoadedLibraries();
+  armed.store(true, std::memory_order_relaxed);
+}
 
 bool injectionArmed() { return armed.load(std::memory_order_relaxed); }
 
 bool injectionWatchInstalled() { return installed.load(std::memory_order_acquire); }
 
-bool injectedLibraryPath(const char* path) {
-  const RuntimeContext& context = runtimeContext();
-  return !platform::inSystemPartition(path) &&
-         !platform::inApplicationDirectories(path, context.packagePath, context.dataDirectory);
-}
+bool injectedLibraryPath(const char* path) { return !platform::isInstalledCode(path, ownDirectories()); }
 
 void installInjectionWatch() {
   // Under a binary translator the process's code is not ours to patch: no hook at all.
@@ -102,6 +176,7 @@ void installInjectionWatch() {
   }
   // Unavailable, with an error in the log: the checks built on inline hooks stay off.
   hook::initInlineHooks();
+  ownDirectories();
   // The replacement first: its pass is the library monitor's first one too, and the observer
   // then finds every library seen.
   const hook::Status threads =

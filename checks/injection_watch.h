@@ -1,8 +1,10 @@
 #pragma once
 // The injection watch (step 1): replacements of pthread_create and the library monitor's
-// observer, installed through the hook layer. Once armed (step 3) it reports (5, 38) for a
-// thread whose start routine lies in no library's code and for a library loaded from outside the
-// system partitions and the application's own directories.
+// observer, installed through the hook layer. Once armed (step 3) it reports (5, 38) once per
+// foreign region (the mapping holding a thread's start routine, when that lies in no library's
+// code and is not installed code) and for a library that is not installed code
+// (platform::isInstalledCode: the places where the system installs code, and the application's
+// own directories, by their real paths).
 
 namespace risk {
 
@@ -14,8 +16,8 @@ bool injectionArmed();
 // hook layer refused them).
 bool injectionWatchInstalled();
 
-// True for a library the watch reports: loaded from outside the system partitions and the
-// application's own directories (the recorded runtime context).
+// True for a library the watch reports: not installed code, the application's own directories
+// taken from the recorded runtime context (resolved at the first question, which step 1 asks).
 bool injectedLibraryPath(const char* path);
 
 }  // namespace risk

@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checks/check_coverage.h"
 #include "checks/check_time.h"
+#include "checks/identity_checks.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
+#include "platform/log.h"
 #include "platform/syscall.h"
 
 namespace risk {
@@ -30,6 +33,11 @@ constexpr int64_t kConnectRetryMs = 50;
 constexpr int64_t kResourceWaitMs = 1000;
 
 std::atomic<bool> foreignPeerReported{false};
+
+InstanceRole refused(int error) {
+  recordCoverage(kInstanceSocketCoverage, Coverage::Refused, error);
+  return InstanceRole::Unavailable;
+}
 
 uint64_t digestOf(const char* text) {  // FNV-1a
   uint64_t hash = 14695981039346656037ull;
@@ -78,41 +86,69 @@ bool peerCredentials(int fd, ucred& peer) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer;
 }
 
-const char* peerKind(bool instance) {
-  return instance ? "an instance of the application" : "not an instance of the application";
+// Another instance of the application is a process of its app id under another user; a process
+// of this uid is the application itself; any other uid is a stranger.
+enum class PeerKind { Own, Instance, Stranger };
+
+PeerKind kindOf(const ucred& peer) {
+  const uid_t self = ::geteuid();
+  if (peer.uid == self) return PeerKind::Own;
+  return appIdOf(peer.uid) == appIdOf(self) ? PeerKind::Instance : PeerKind::Stranger;
 }
 
-bool firstForeignPeer(const ucred& peer) {
-  return peer.uid != ::geteuid() && !foreignPeerReported.exchange(true);
+const char* peerKind(bool greeted) {
+  return greeted ? "an instance of the application" : "not an instance of the application";
 }
 
-// Listening side: the peer that connected.
+// A stranger holding the name keeps the instances from ever meeting: said once per process.
+void reportBlinded(const char* name, const char* what) {
+  static std::atomic<bool> logged{false};
+  if (!logged.exchange(true)) LOGW("instance socket @%s %s: instances of the application cannot meet", name, what);
+  recordCoverage(kInstanceSocketCoverage, Coverage::Blinded, 0, what);
+}
+
+// Listening side: the peer that connected. A stranger is closed without a word.
 void meetConnectedPeer(int connection, const char* name) {
   ucred peer{};
   if (!peerCredentials(connection, peer)) return;
-  const bool instance = receiveGreeting(connection);
-  if (instance) sendGreeting(connection);
-  if (firstForeignPeer(peer)) {
+  const PeerKind kind = kindOf(peer);
+  if (kind == PeerKind::Stranger) return;
+  const bool greeted = receiveGreeting(connection);
+  if (greeted) sendGreeting(connection);
+  if (kind == PeerKind::Instance && !foreignPeerReported.exchange(true)) {
     reportEventf(EVENT_IDENTITY, kCodeForeignPeer, "uid %u (pid %d) connected to @%s, %s",
-                 static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), name, peerKind(instance));
+                 static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), name, peerKind(greeted));
   }
 }
 
-// Connecting side: the instance that holds the socket. False when it does not accept.
-bool meetListeningPeer(const char* name) {
+enum class Meeting { Met, Stranger, NotAccepted };
+
+// Connecting side: the process that holds the socket.
+Meeting meetListeningPeer(const char* name, int& refusal) {
   UniqueFd connection = unixSocket(SOCK_NONBLOCK);
   sockaddr_un address;
   const socklen_t length = abstractAddress(name, address);
-  if (!connection || ::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) return false;
-  ucred peer{};
-  if (!peerCredentials(connection.get(), peer)) return true;
-  sendGreeting(connection.get());
-  const bool instance = receiveGreeting(connection.get());
-  if (firstForeignPeer(peer)) {
-    reportEventf(EVENT_IDENTITY, kCodeForeignPeer, "@%s is held by uid %u (pid %d), %s", name,
-                 static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), peerKind(instance));
+  if (!connection || ::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    refusal = errno;
+    return Meeting::NotAccepted;
   }
-  return true;
+  ucred peer{};
+  if (!peerCredentials(connection.get(), peer)) return Meeting::Met;
+  const PeerKind kind = kindOf(peer);
+  if (kind == PeerKind::Stranger) {
+    char held[64];
+    std::snprintf(held, sizeof held, "is held by uid %u (pid %d)", static_cast<unsigned>(peer.uid),
+                  static_cast<int>(peer.pid));
+    reportBlinded(name, held);
+    return Meeting::Stranger;
+  }
+  sendGreeting(connection.get());
+  const bool greeted = receiveGreeting(connection.get());
+  if (kind == PeerKind::Instance && !foreignPeerReported.exchange(true)) {
+    reportEventf(EVENT_IDENTITY, kCodeForeignPeer, "@%s is held by uid %u (pid %d), %s", name,
+                 static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), peerKind(greeted));
+  }
+  return Meeting::Met;
 }
 
 }  // namespace
@@ -131,19 +167,29 @@ void nameInstanceSocket(const char* packageName, InstanceSocketName& name) {
 InstanceRole takeInstanceSocket(const char* name, UniqueFd& listener) {
   sockaddr_un address;
   const socklen_t length = abstractAddress(name, address);
+  int refusal = 0;
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
     UniqueFd socket = unixSocket(0);
-    if (!socket) return InstanceRole::Unavailable;
+    if (!socket) return refused(errno);
     if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length) == 0) {
-      if (::listen(socket.get(), kBacklog) != 0) return InstanceRole::Unavailable;
+      if (::listen(socket.get(), kBacklog) != 0) return refused(errno);
       listener = std::move(socket);
+      recordCoverage(kInstanceSocketCoverage, Coverage::Ran);
       return InstanceRole::Listening;
     }
-    if (errno != EADDRINUSE) return InstanceRole::Unavailable;
-    if (meetListeningPeer(name)) return InstanceRole::Connected;
+    if (errno != EADDRINUSE) return refused(errno);
+    switch (meetListeningPeer(name, refusal)) {
+      case Meeting::Met: recordCoverage(kInstanceSocketCoverage, Coverage::Ran); return InstanceRole::Connected;
+      case Meeting::Stranger: return InstanceRole::Blinded;
+      case Meeting::NotAccepted: break;
+    }
     pauseMs(kConnectRetryMs);  // its holder may not listen yet
   }
-  return InstanceRole::Unavailable;
+  // Bound without listening, or a backlog kept full.
+  char what[64];
+  std::snprintf(what, sizeof what, "is bound by a process that does not accept (%s)", std::strerror(refusal));
+  reportBlinded(name, what);
+  return InstanceRole::Blinded;
 }
 
 void serveInstanceSocket(int listener, const char* name) {

@@ -1,9 +1,13 @@
 #pragma once
 // The application's private local socket, an abstract Unix socket named from the package: the
 // first instance of the application listens on it, a later one connects. Each side learns the
-// other's uid from the kernel (SO_PEERCRED) and reports a peer of another uid (7, 2), once per
-// process. The two sides greet each other with a fixed text, which only tells the report whether
-// the peer is an instance of the application; every read is bounded in size and time.
+// other's uid from the kernel (SO_PEERCRED) first. Another instance is a process of the same app
+// id under another user: both sides report it (7, 2), once per process. A process of this uid
+// (the application itself) is greeted and passes; any other uid gets nothing: the listener
+// closes it unread, the connecting side counts a stranger holding the name as blinding the
+// check, as it does a name bound by a process that does not accept. The two sides greet each
+// other with a fixed text, which only tells the report whether the peer speaks as an instance;
+// every read is bounded in size and time.
 #include <sys/un.h>
 
 #include <chrono>
@@ -21,9 +25,11 @@ using InstanceSocketName = char[sizeof(sockaddr_un::sun_path)];
 // not fit.
 void nameInstanceSocket(const char* packageName, InstanceSocketName& name);
 
-enum class InstanceRole { Listening, Connected, Unavailable };
+// Blinded: the name is held by a stranger, or bound by a process that does not accept (logged
+// once, recorded in the coverage). Unavailable: the system refused a socket call.
+enum class InstanceRole { Listening, Connected, Blinded, Unavailable };
 
-// Listens on the name when it is free, else connects to the instance that holds it and checks
+// Listens on the name when it is free, else connects to the process that holds it and checks
 // that peer. Listening hands back the listening socket.
 InstanceRole takeInstanceSocket(const char* name, UniqueFd& listener);
 

@@ -221,7 +221,7 @@ void MemoryFileWatch::keepThreadsWatched() {
 void watchMemoryFiles() {
   MemoryFileWatch& watch = memoryFileWatch();
   if (!watch.open()) return;
-  startCheckThread(&runThreadListKeeper, CheckThreadKind::Watch);
+  startCheckThread(&runThreadListKeeper, CheckThreadKind::Watch, kThreadListKeeperThreadName);
   watch.waitForAccess();
 }
 

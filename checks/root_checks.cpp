@@ -126,8 +126,8 @@ const RootMaterial& rootMaterial() { return kMaterial; }
 void runRootChecks() {
   const RootFindings findings = findRootTraces();
   for (const RootTrace& trace : findings.traces) reportEvent(EVENT_ROOT, trace.code, trace.text.c_str());
-  if (!findings.adbRootOn && !watcherStarted.exchange(true)) {
-    startCheckThread(&runRootWatcher, CheckThreadKind::Watch);
+  if (!findings.adbRootOn && rootWatcherNeeded() && !watcherStarted.exchange(true)) {
+    startCheckThread(&runRootWatcher, CheckThreadKind::Watch, kRootWatcherThreadName);
   }
 }
 

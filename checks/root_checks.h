@@ -2,12 +2,14 @@
 // The root checks: their material (root_checks.cpp), the traces they read from the device
 // (root_traces.cpp) and the watcher of the debugging bridge's root setting (root_watcher.cpp).
 // Every trace reports type 8 with the code of its table entry.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "checks/material_lines.h"
+#include "common/thread_names.h"
 #include "hook/mappings.h"
 
 namespace risk {
@@ -69,8 +71,15 @@ struct RootFindings {
 RootFindings findRootTraces();
 
 // Step 2a: waits for kAdbRootProperty to turn on, reports it once and returns. Runs on a thread
-// of its own, named kRootWatcherThreadName.
+// of its own, named kRootWatcherThreadName, and only where rootWatcherNeeded() (a debuggable
+// build; the coverage records the skip).
+bool rootWatcherNeeded();
 void runRootWatcher();
-constexpr const char kRootWatcherThreadName[] = "risk-rootwatch";
+constexpr const char kDebuggableProperty[] = "ro.debuggable";
+constexpr const char kRootWatcherCoverage[] = "root.watcher";
+// While kAdbRootProperty does not exist, the watcher looks for it after pauses that double from
+// the first to the longest.
+constexpr std::chrono::seconds kRootWatchFirstPause(1);
+constexpr std::chrono::seconds kRootWatchLongestPause(64);
 
 }  // namespace risk

@@ -1,11 +1,15 @@
-// Step 2a: the debugging bridge switching to root after the first pass. The thread sleeps in the
-// platform's property wait and wakes only when a property changes.
-#include <pthread.h>
+// Step 2a: the debugging bridge switching to root after the first pass. Only a debuggable build
+// ("ro.debuggable" 1) lets the bridge run as root, so elsewhere no watcher runs. While the
+// setting does not exist the watcher looks for it with growing pauses (a wait on the whole
+// property area would wake it with every property change of the system); once it exists, the
+// thread sleeps in the platform's property wait on that setting alone.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "checks/check_coverage.h"
 #include "checks/root_checks.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
@@ -20,29 +24,39 @@ constexpr std::chrono::seconds kReadPeriodWithoutWait(5);
 
 void keepSerial(void* cookie, const char*, const char*, uint32_t serial) { *static_cast<uint32_t*>(cookie) = serial; }
 
-// The serial that changes with the property; while it does not exist, the whole area's.
 uint32_t serialOf(const platform::PropertyInfo* info) {
   uint32_t serial = 0;
-  if (info != nullptr) {
-    platform::readPropertyCallback(info, &keepSerial, &serial);
-    return serial;
-  }
-  const timespec now{0, 0};
-  platform::waitProperty(nullptr, 0, &serial, &now);  // gives the area's serial unless it is 0
+  platform::readPropertyCallback(info, &keepSerial, &serial);
   return serial;
+}
+
+// The setting, once it exists; the pauses double from the first to the longest.
+const platform::PropertyInfo* awaitAdbRootProperty() {
+  auto pause = kRootWatchFirstPause;
+  for (;;) {
+    if (const platform::PropertyInfo* info = platform::findProperty(kAdbRootProperty)) return info;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kRootWatchLongestPause);
+  }
 }
 
 }  // namespace
 
+bool rootWatcherNeeded() {
+  std::string debuggable;
+  if (platform::readPropertyValue(kDebuggableProperty, debuggable) && debuggable == "1") return true;
+  recordCoverage(kRootWatcherCoverage, Coverage::Unsupported, 0, "ro.debuggable is not 1: the bridge cannot be root");
+  return false;
+}
+
 void runRootWatcher() {
-  pthread_setname_np(pthread_self(), kRootWatcherThreadName);
+  recordCoverage(kRootWatcherCoverage, Coverage::Ran);
+  const platform::PropertyInfo* info = awaitAdbRootProperty();
   for (;;) {
     // The serial is taken before the value, so a change in between ends the next wait at once.
-    const uint32_t areaSerial = serialOf(nullptr);
-    const platform::PropertyInfo* info = platform::findProperty(kAdbRootProperty);
-    const uint32_t serial = info != nullptr ? serialOf(info) : areaSerial;
+    const uint32_t serial = serialOf(info);
     std::string value;
-    if (info != nullptr && platform::readPropertyValue(kAdbRootProperty, value)) {
+    if (platform::readPropertyValue(kAdbRootProperty, value)) {
       if (const uint32_t code = rootPropertyCode(kAdbRootProperty, value)) {
         reportEventf(EVENT_ROOT, code, "%s=%s", kAdbRootProperty, value.c_str());
         return;

@@ -19,7 +19,10 @@ constexpr UnpackingTrace kTraces[] = {
     {Kind::DataEntry, 2, "unpacker"},  // where it writes the dumped code
     {Kind::JavaClass, 2, "cn.youlor.Unpacker"},
     {Kind::DataEntry, 3, "fart"},
-    {Kind::JavaClass, 4, "top.niunaijun.blackbox.BlackBoxCore"},  // its host runtime, around the dumped app
+    // The unpacker's own entry class (github.com/CodingGay/BlackDex, Bcore/.../BlackDexCore.java).
+    // Not the engine's BlackBoxCore beside it: that engine also runs plain virtual-app containers,
+    // which the container checks report (9, 20), and an app inside one is not being unpacked.
+    {Kind::JavaClass, 4, "top.niunaijun.blackbox.BlackDexCore"},
 };
 
 }  // namespace

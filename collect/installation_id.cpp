@@ -16,11 +16,7 @@ std::string randomUuidText() {
 }
 
 std::string installationId(RiskSdk& sdk) {
-  std::string id = sdk.getValue(kInstallationIdName);
-  if (!id.empty()) return id;
-  id = randomUuidText();
-  sdk.setValue(kInstallationIdName, id);
-  return id;
+  return sdk.loadOrCreateValue(kInstallationIdName, randomUuidText);
 }
 
 }  // namespace risk

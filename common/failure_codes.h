@@ -5,7 +5,7 @@
 
 namespace risk {
 
-constexpr int32_t kNoReply = -1001;             // the host's HTTP call gave no reply
+constexpr int32_t kNoReply = -1001;             // no reply: none came, or nothing could be sent
 constexpr int32_t kReplyNotDeciphered = -1002;  // the reply body does not decipher
 constexpr int32_t kReplyNotUnpacked = -1003;    // the deciphered body is not a valid container
 constexpr int32_t kResponseEmpty = -1004;       // the container holds an empty response
@@ -22,7 +22,7 @@ struct FailureCode {
 
 // Every code from -1001 to -1008 in order.
 inline constexpr FailureCode kFailureCodes[] = {
-    {kNoReply, "kNoReply", "no reply from the host's HTTP call"},
+    {kNoReply, "kNoReply", "no reply from the host's HTTP call, or no payload to send (its actions' threads could not start)"},
     {kReplyNotDeciphered, "kReplyNotDeciphered", "the reply does not decipher"},
     {kReplyNotUnpacked, "kReplyNotUnpacked", "the deciphered reply is not a valid container"},
     {kResponseEmpty, "kResponseEmpty", "the container holds an empty response"},

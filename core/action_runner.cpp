@@ -33,10 +33,10 @@ void* runTask(void* argument) {
 
 }  // namespace
 
-bool runActionWithinLimit(const ActionEntry& entry, RiskApp& app, StringMap& output, int limitMs) {
+ActionRun runActionWithinLimit(const ActionEntry& entry, RiskApp& app, StringMap& output, int limitMs) {
   ActionTask task{entry, app, output, {}, {}, false};
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, runTask, &task) != 0) return false;
+  if (pthread_create(&thread, nullptr, runTask, &task) != 0) return ActionRun::NotStarted;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   bool inTime;
   {
@@ -44,7 +44,7 @@ bool runActionWithinLimit(const ActionEntry& entry, RiskApp& app, StringMap& out
     inTime = task.finished.wait_until(lock, deadline, [&] { return task.done; });
   }
   pthread_join(thread, nullptr);
-  return inTime;
+  return inTime ? ActionRun::InTime : ActionRun::Late;
 }
 
 }  // namespace risk

@@ -7,8 +7,11 @@ namespace risk {
 
 class RiskApp;
 
-// Always waits for the action's end; false when it was not done `limitMs` after the start of
-// the wait, or when its thread could not be started (then it did not run).
-bool runActionWithinLimit(const ActionEntry& entry, RiskApp& app, StringMap& output, int limitMs);
+enum class ActionRun { InTime, Late, NotStarted };
+
+// Always waits for the action's end; Late when it was not done `limitMs` after the start of the
+// wait; NotStarted when its thread could not be started (then it did not run: running it on the
+// calling thread could not keep the limit).
+ActionRun runActionWithinLimit(const ActionEntry& entry, RiskApp& app, StringMap& output, int limitMs);
 
 }  // namespace risk

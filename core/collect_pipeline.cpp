@@ -12,15 +12,23 @@
 
 namespace risk {
 
-void RiskSdk::collect(RiskApp& app, const StringMap& parameters, StringMap& output) {
+CollectReport RiskSdk::collect(RiskApp& app, const StringMap& parameters, StringMap& output) {
   const std::set<std::string> skipped = decodeSkipList(blackListText(parameters));
   const int64_t start = wallClockMs();
   const int limitMs = collectTimeoutMs(parameters);
   LOGW("async collect timeout: %d", limitMs);
   std::string timedOut;
+  CollectReport report;
   for (const ActionEntry& entry : actions().entries()) {
     if (skipped.count(entry.name) != 0) continue;
-    if (!runActionWithinLimit(entry, app, output, limitMs)) {
+    const ActionRun run = runActionWithinLimit(entry, app, output, limitMs);
+    if (run == ActionRun::NotStarted) {
+      LOGW("action '%s' could not start", entry.name.c_str());
+      ++report.notStarted;
+      continue;
+    }
+    ++report.ran;
+    if (run == ActionRun::Late) {
       LOGW("action '%s' timed out %d", entry.name.c_str(), limitMs);
       timedOut += entry.name;
       timedOut += ',';
@@ -33,6 +41,7 @@ void RiskSdk::collect(RiskApp& app, const StringMap& parameters, StringMap& outp
   for (const auto& [key, value] : parameters) {
     if (!isSettingKey(key)) output["user_" + key] = value;
   }
+  return report;
 }
 
 }  // namespace risk

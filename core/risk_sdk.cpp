@@ -61,6 +61,14 @@ std::string RiskSdk::loadValue(const std::string&) { return std::string(); }
 
 void RiskSdk::saveValue(const std::string&, const std::string&) {}
 
+std::string RiskSdk::loadOrCreateValue(const std::string& name, const std::function<std::string()>& make) {
+  std::string value = getValue(name);
+  if (!value.empty()) return value;
+  value = make();
+  if (!value.empty()) setValue(name, value);
+  return value;
+}
+
 void RiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [name, value] : values) saveValue(name, value);
 }

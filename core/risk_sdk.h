@@ -2,6 +2,7 @@
 // The root of all state: application registry, actions, event list, process facts.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "common/types.h"
 #include "core/action_registry.h"
+#include "core/collect_report.h"
 #include "events/event_list.h"
 #include "events/event_listener.h"
 #include "hostapi/host_bridge.h"
@@ -34,12 +36,16 @@ class RiskSdk : public EventListener {
   virtual std::unique_ptr<EventList> createEventList();
   // Hands an event to every context, out of the registry lock.
   int broadcastEvent(uint32_t type, uint32_t code, const char* detail) override;
-  virtual void collect(RiskApp& app, const StringMap& parameters, StringMap& output);
+  virtual CollectReport collect(RiskApp& app, const StringMap& parameters, StringMap& output);
   // SDK-wide stored values; the base keeps nothing.
   virtual std::string getValue(const std::string& name);
   virtual void setValue(const std::string& name, const std::string& value);
   virtual std::string loadValue(const std::string& name);
   virtual void saveValue(const std::string& name, const std::string& value);
+  // The stored value; when there is none, `make`'s value, saved first (an empty one is not).
+  // The base gets and then sets; a store shared by several processes makes it one step, so
+  // that only one of them makes the value.
+  virtual std::string loadOrCreateValue(const std::string& name, const std::function<std::string()>& make);
   // Several values as one change, in the order given; the base saves them one by one.
   virtual void saveValues(const std::vector<std::pair<std::string, std::string>>& values);
   // Values saved together, read as one: a combination one change wrote. The base reads them

@@ -45,9 +45,14 @@ bool usableAt(const TokenRecord& record, int64_t nowMs) {
   return record.kind != TokenKind::Local && !record.token.empty() && nowMs < record.expiresAt;
 }
 
-std::string eventState(RiskApp& app) {
+// The count first: an event added between the two reads makes the next call ask again.
+EventState eventState(RiskApp& app) {
   EventList* events = app.sdk().events();
-  return events != nullptr ? events->stateText() : std::string();
+  if (events == nullptr) return {};
+  EventState state;
+  state.additions = events->additions();
+  state.text = events->stateText();
+  return state;
 }
 
 RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
@@ -66,14 +71,14 @@ RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
 }
 
 // True when the caller should ask the server; logs why a usable token is passed over.
-bool refreshWanted(RiskApp& app, const StringMap& parameters, const std::string& state) {
+bool refreshWanted(RiskApp& app, const StringMap& parameters, const EventState& state) {
   if (clearTokenRequested(parameters)) {
     LOGW("PRIVATE_CLEAR_TOKEN set to force refresh token from server");
     return true;
   }
-  std::string previous;
+  EventState previous;
   if (!app.tokenState().eventStateDiffers(state, previous)) return false;
-  LOGW("pre:%s after:%s", previous.c_str(), state.c_str());
+  LOGW("pre:%s after:%s", previous.text.c_str(), state.text.c_str());
   return true;
 }
 
@@ -106,6 +111,14 @@ std::string fullUrl(RiskApp& app, const std::string& baseUrl, const ByteString& 
   return url;
 }
 
+// A request that ends without a token: its code is the last failure's.
+TokenRecord failedRequest(int32_t code) {
+  LOGW("fai to get token from server");  // fixed text
+  requestCode.store(code, std::memory_order_relaxed);
+  failureCode.store(code, std::memory_order_relaxed);
+  return {};
+}
+
 // The outcome of one exchange with the server: a Server record, or None with the failure code.
 TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const StringMap& parameters) {
   std::string baseUrl = tokenUrl(parameters, RISK_SERVER_BASE_URL);
@@ -128,12 +141,7 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
     code = reply.code;
   }
 
-  if (code != 0) {
-    LOGW("fai to get token from server");  // fixed text
-    requestCode.store(code, std::memory_order_relaxed);
-    failureCode.store(code, std::memory_order_relaxed);
-    return {};
-  }
+  if (code != 0) return failedRequest(code);
   int64_t receivedAt = wallClockMs();
   if (!reply.installationId.empty()) app.sdk().setValue(kInstallationIdName, reply.installationId);
   // The token before its time, both in one write per store file: a write cut short leaves the
@@ -166,7 +174,12 @@ std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::
 ByteString buildPayload(RiskApp& app, const std::string& previousToken, const StringMap& parameters) {
   StringMap data;
   data["K451"] = std::to_string(wallClockMs());
-  app.sdk().collect(app, parameters, data);
+  const CollectReport report = app.sdk().collect(app, parameters, data);
+  if (report.lacksWhatEveryPayloadCarries(data.count(kInstallationIdKey) != 0)) {
+    LOGW("collect incomplete: %d of %d actions could not start, no request", report.notStarted,
+         report.notStarted + report.ran);
+    return {};
+  }
   data["K452"] = std::to_string(wallClockMs());
   return buildRequestEnvelope(data, headerFor(app, previousToken));
 }
@@ -209,7 +222,8 @@ void runNetworkRequest(RiskApp& app, const std::string& previousToken, ByteStrin
       payload = buildPayload(app, previousToken, parameters);
       app.tokenState().setPayload(payload);
     }
-    outcome = requestOutcome(app, payload, parameters);
+    // Nothing to send: the request fails as one without a reply does, and the host tries later.
+    outcome = payload.empty() ? failedRequest(kNoReply) : requestOutcome(app, payload, parameters);
   } catch (...) {
     // Out of memory or a failing host call: end the request without a token.
     outcome = TokenRecord{};
@@ -221,7 +235,7 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   TokenState& tokens = app.tokenState();
   TokenRecord memory = tokens.current();
   TokenRecord stored = storedRecord(app);
-  std::string state = eventState(app);
+  EventState state = eventState(app);
   bool payloadMissing = !tokens.hasPayload();
 
   bool memoryNewer = memory.expiresAt > stored.expiresAt;

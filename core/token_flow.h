@@ -34,6 +34,7 @@ bool isUsable(const TokenRecord& record);
 std::unique_ptr<CipherScheme> schemeFor(const StringMap& parameters, const std::string& appKey);
 
 // The packed request envelope: collected data with request timestamps, and `previousToken`.
+// Empty when actions that could not start left out what every payload carries.
 ByteString buildPayload(RiskApp& app, const std::string& previousToken, const StringMap& parameters);
 
 // Signs, packs, enciphers and posts `payload`; 0 with the unpacked `response`, else -1001..-1003.

@@ -26,14 +26,14 @@ void TokenState::setPayload(const ByteString& payload) {
   payload_ = payload;
 }
 
-bool TokenState::eventStateDiffers(const std::string& state, std::string& previous) const {
+bool TokenState::eventStateDiffers(const EventState& state, EventState& previous) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (state == lastEventState_) return false;
   previous = lastEventState_;
   return true;
 }
 
-void TokenState::noteEventState(const std::string& state) {
+void TokenState::noteEventState(const EventState& state) {
   std::lock_guard<std::mutex> lock(mutex_);
   lastEventState_ = state;
 }

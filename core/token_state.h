@@ -14,6 +14,14 @@
 
 namespace risk {
 
+// What the token flow compares between requests: the event list's state text and its count of
+// additions, which changes with every new event also once the text no longer does.
+struct EventState {
+  uint64_t additions = 0;
+  std::string text;
+  bool operator==(const EventState& other) const { return additions == other.additions && text == other.text; }
+};
+
 class TokenState {
  public:
   static constexpr int kRequestRingSize = 60;
@@ -25,8 +33,8 @@ class TokenState {
   void setPayload(const ByteString& payload);
 
   // True when `state` differs from the one noted at the last request; `previous` gets that one.
-  bool eventStateDiffers(const std::string& state, std::string& previous) const;
-  void noteEventState(const std::string& state);
+  bool eventStateDiffers(const EventState& state, EventState& previous) const;
+  void noteEventState(const EventState& state);
 
   // Claims the one request of the app; false when a request is in flight already.
   bool claimRequest();
@@ -53,7 +61,7 @@ class TokenState {
   std::condition_variable requestEnded_;
   TokenRecord current_;
   ByteString payload_;
-  std::string lastEventState_;
+  EventState lastEventState_;
   bool requestInFlight_ = false;
 
   mutable RwLock ringLock_;

@@ -9,11 +9,14 @@ namespace risk {
 namespace {
 
 inline uint32_t roundF(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t roundG(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
 inline uint32_t roundH(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t roundI(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
 #define MD5_STEP(f, a, b, c, d, k, s, t) a = b + rotl32(a + f(b, c, d) + x[k] + (t), s)
+// G(b, c, d) = (b & d) | (c & ~d): the two terms share no bit, so they can be added instead;
+// the term without b is then summed while b is still being computed.
+#define MD5_STEP_G(a, b, c, d, k, s, t) \
+  a = b + rotl32(a + (c & ~d) + x[k] + (t) + (b & d), s)
 
 void md5Transform(uint32_t state[4], const uint8_t* block) {
   uint32_t x[16];
@@ -37,22 +40,22 @@ void md5Transform(uint32_t state[4], const uint8_t* block) {
   MD5_STEP(roundF, c, d, a, b, 14, 17, 0xa679438e);
   MD5_STEP(roundF, b, c, d, a, 15, 22, 0x49b40821);
 
-  MD5_STEP(roundG, a, b, c, d, 1, 5, 0xf61e2562);
-  MD5_STEP(roundG, d, a, b, c, 6, 9, 0xc040b340);
-  MD5_STEP(roundG, c, d, a, b, 11, 14, 0x265e5a51);
-  MD5_STEP(roundG, b, c, d, a, 0, 20, 0xe9b6c7aa);
-  MD5_STEP(roundG, a, b, c, d, 5, 5, 0xd62f105d);
-  MD5_STEP(roundG, d, a, b, c, 10, 9, 0x02441453);
-  MD5_STEP(roundG, c, d, a, b, 15, 14, 0xd8a1e681);
-  MD5_STEP(roundG, b, c, d, a, 4, 20, 0xe7d3fbc8);
-  MD5_STEP(roundG, a, b, c, d, 9, 5, 0x21e1cde6);
-  MD5_STEP(roundG, d, a, b, c, 14, 9, 0xc33707d6);
-  MD5_STEP(roundG, c, d, a, b, 3, 14, 0xf4d50d87);
-  MD5_STEP(roundG, b, c, d, a, 8, 20, 0x455a14ed);
-  MD5_STEP(roundG, a, b, c, d, 13, 5, 0xa9e3e905);
-  MD5_STEP(roundG, d, a, b, c, 2, 9, 0xfcefa3f8);
-  MD5_STEP(roundG, c, d, a, b, 7, 14, 0x676f02d9);
-  MD5_STEP(roundG, b, c, d, a, 12, 20, 0x8d2a4c8a);
+  MD5_STEP_G(a, b, c, d, 1, 5, 0xf61e2562);
+  MD5_STEP_G(d, a, b, c, 6, 9, 0xc040b340);
+  MD5_STEP_G(c, d, a, b, 11, 14, 0x265e5a51);
+  MD5_STEP_G(b, c, d, a, 0, 20, 0xe9b6c7aa);
+  MD5_STEP_G(a, b, c, d, 5, 5, 0xd62f105d);
+  MD5_STEP_G(d, a, b, c, 10, 9, 0x02441453);
+  MD5_STEP_G(c, d, a, b, 15, 14, 0xd8a1e681);
+  MD5_STEP_G(b, c, d, a, 4, 20, 0xe7d3fbc8);
+  MD5_STEP_G(a, b, c, d, 9, 5, 0x21e1cde6);
+  MD5_STEP_G(d, a, b, c, 14, 9, 0xc33707d6);
+  MD5_STEP_G(c, d, a, b, 3, 14, 0xf4d50d87);
+  MD5_STEP_G(b, c, d, a, 8, 20, 0x455a14ed);
+  MD5_STEP_G(a, b, c, d, 13, 5, 0xa9e3e905);
+  MD5_STEP_G(d, a, b, c, 2, 9, 0xfcefa3f8);
+  MD5_STEP_G(c, d, a, b, 7, 14, 0x676f02d9);
+  MD5_STEP_G(b, c, d, a, 12, 20, 0x8d2a4c8a);
 
   MD5_STEP(roundH, a, b, c, d, 5, 4, 0xfffa3942);
   MD5_STEP(roundH, d, a, b, c, 8, 11, 0x8771f681);
@@ -94,6 +97,7 @@ void md5Transform(uint32_t state[4], const uint8_t* block) {
   state[3] += d;
 }
 
+#undef MD5_STEP_G
 #undef MD5_STEP
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace risk {
 namespace {
 
-const uint8_t kSbox[256] = {
+constexpr uint8_t kSbox[256] = {
     0xd6, 0x90, 0xe9, 0xfe, 0xcc, 0xe1, 0x3d, 0xb7, 0x16, 0xb6, 0x14, 0xc2, 0x28, 0xfb, 0x2c, 0x05,
     0x2b, 0x67, 0x9a, 0x76, 0x2a, 0xbe, 0x04, 0xc3, 0xaa, 0x44, 0x13, 0x26, 0x49, 0x86, 0x06, 0x99,
     0x9c, 0x42, 0x50, 0xf4, 0x91, 0xef, 0x98, 0x7a, 0x33, 0x54, 0x0b, 0x43, 0xed, 0xcf, 0xac, 0x62,
@@ -43,9 +43,26 @@ inline uint32_t tau(uint32_t a) {
          uint32_t(kSbox[(a >> 8) & 0xff]) << 8 | kSbox[a & 0xff];
 }
 
+constexpr uint32_t rotlConst(uint32_t v, unsigned n) { return v << n | v >> (32 - n); }
+
+// T[i] = L(S(i)): the round transform of one byte in the low position. L commutes with
+// rotation, so the transform of a word is the exclusive-or of T of its four bytes, each
+// rotated to the byte's place: one 1 KiB table instead of four S-box lookups and four rotations.
+struct RoundTable {
+  uint32_t value[256];
+  constexpr RoundTable() : value() {
+    for (unsigned i = 0; i < 256; ++i) {
+      uint32_t b = kSbox[i];
+      value[i] = b ^ rotlConst(b, 2) ^ rotlConst(b, 10) ^ rotlConst(b, 18) ^ rotlConst(b, 24);
+    }
+  }
+};
+constexpr RoundTable kRoundTable;
+
 inline uint32_t roundTransform(uint32_t x) {
-  uint32_t b = tau(x);
-  return b ^ rotl32(b, 2) ^ rotl32(b, 10) ^ rotl32(b, 18) ^ rotl32(b, 24);
+  const uint32_t* t = kRoundTable.value;
+  return t[x & 0xff] ^ rotl32(t[(x >> 8) & 0xff], 8) ^ rotl32(t[(x >> 16) & 0xff], 16) ^
+         rotl32(t[x >> 24], 24);
 }
 
 inline uint32_t keyTransform(uint32_t x) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/thread_names.h"
 #include "events/event_list.h"
 #include "events/risk_event.h"
 #include "platform/log.h"
@@ -22,8 +23,10 @@ struct ReportQueue::Node {
 
   char* text() { return reinterpret_cast<char*>(this + 1); }
   const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+  // The list's rule: host events by type and code alone, the others with their text.
   bool sameEventAs(const Node& other) const {
-    return type == other.type && code == other.code && std::strcmp(text(), other.text()) == 0;
+    return type == other.type && code == other.code &&
+           (type == EVENT_HOST || std::strcmp(text(), other.text()) == 0);
   }
 };
 
@@ -70,7 +73,10 @@ bool ReportQueue::start() {
   std::lock_guard<std::mutex> lock(startMutex_);
   if (running_.load()) return true;
   try {
-    dispatcher_ = std::thread([this] { dispatchLoop(); });
+    dispatcher_ = std::thread([this] {
+      nameCurrentThread(kEventDispatchThreadName);
+      dispatchLoop();
+    });
   } catch (const std::system_error&) {
     return false;
   }
@@ -99,9 +105,17 @@ bool ReportQueue::enqueue(uint32_t type, uint32_t code, const char* text) {
     std::lock_guard<std::mutex> lock(mutex_);
     Node* oldest = nullptr;
     Node* beforeOldest = nullptr;
-    if (findQueuedLocked(*node, oldest, beforeOldest) != nullptr) {
+    Node* beforeQueued = nullptr;
+    if (Node* queued = findQueuedLocked(*node, beforeQueued, oldest, beforeOldest)) {
       ++counts_.merged;
-      dropped = node;  // the queued one stands for it
+      // The queued one stands for it; a host event takes the newer text, as the list would.
+      if (std::strcmp(queued->text(), node->text()) == 0) {
+        dropped = node;
+      } else {
+        node->next = queued->next;
+        (beforeQueued != nullptr ? beforeQueued->next : head_) = node;
+        dropped = queued;
+      }
     } else {
       if (counts_.length == kReportQueueCapacity) {
         dropped = oldest;
@@ -125,10 +139,13 @@ bool ReportQueue::enqueue(uint32_t type, uint32_t code, const char* text) {
   return true;
 }
 
-ReportQueue::Node* ReportQueue::findQueuedLocked(const Node& wanted, Node*& oldest,
+ReportQueue::Node* ReportQueue::findQueuedLocked(const Node& wanted, Node*& beforeFound, Node*& oldest,
                                                  Node*& beforeOldest) {
   for (Node* node = head_; node != nullptr; node = node->next) {
-    if (node->sameEventAs(wanted)) return node;
+    if (node->sameEventAs(wanted)) {
+      beforeFound = oldest;
+      return node;
+    }
     beforeOldest = oldest;
     oldest = node;
   }

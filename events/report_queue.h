@@ -6,10 +6,11 @@
 //
 // The queue is bounded, since reporters (the host, the environment checks on any thread) can
 // outrun the dispatch thread, which attaches to the VM for every delivery. A repeat of an
-// event still queued (same type, code and text) is merged into it, as the list would merge
-// it. A new event that finds the queue full pushes out the oldest queued one, as the list's
-// ring does. A full queue never makes a reporter wait for the list. The dispatch thread takes
-// the whole backlog at once, so at most twice the capacity is held: queued and in delivery.
+// event still queued is merged into it by the list's own rule: same type and code, and the
+// same text unless it is a host event (type 1000), whose latest text is kept. A new event that
+// finds the queue full pushes out the oldest queued one, as the list's ring does. A full queue
+// never makes a reporter wait for the list. The dispatch thread takes the whole backlog at
+// once, so at most twice the capacity is held: queued and in delivery.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -67,9 +68,10 @@ class ReportQueue {
   struct Node;
 
   bool enqueue(uint32_t type, uint32_t code, const char* text);
-  // The queued event equal to the one given; else null, with `oldest` and `beforeOldest` set
-  // (null when the queue holds fewer). Caller holds mutex_.
-  Node* findQueuedLocked(const Node& wanted, Node*& oldest, Node*& beforeOldest);
+  // The queued event that the list would merge with the one given, with the node before it in
+  // `beforeFound`; else null, with `oldest` and `beforeOldest` set (null when the queue holds
+  // fewer). Caller holds mutex_.
+  Node* findQueuedLocked(const Node& wanted, Node*& beforeFound, Node*& oldest, Node*& beforeOldest);
   // True at most once a second.
   bool dropLogDueLocked();
   void dispatchLoop();

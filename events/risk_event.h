@@ -14,6 +14,7 @@ using OwnedText = std::unique_ptr<char, FreeText>;
 
 struct RiskEvent {
   bool delivered = false;
+  uint64_t serial = 0;  // tells a record from a later one in the same slot
   int64_t ts = 0;  // latest occurrence, ms since the epoch
   uint32_t event = 0;
   uint32_t code = 0;

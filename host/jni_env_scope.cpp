@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/thread_names.h"
 #include "platform/log.h"
 
 namespace risk {
@@ -10,9 +11,13 @@ namespace {
 std::atomic<JavaVM*> javaVmSlot{nullptr};
 
 // OpenJDK declares the attach calls with void**, Android with JNIEnv**; the member's type picks.
+// A thread of ours attaches under its own name, so that the host's Java thread dumps show it.
 template <typename EnvSlot>
 jint attachAsDaemon(jint(JNICALL* attach)(JavaVM*, EnvSlot**, void*), JavaVM* vm, JNIEnv** env) {
-  return attach(vm, reinterpret_cast<EnvSlot**>(env), nullptr);
+  char name[kMaxThreadNameLength + 1];
+  if (!currentThreadNameOfOurs(name)) return attach(vm, reinterpret_cast<EnvSlot**>(env), nullptr);
+  JavaVMAttachArgs arguments{JNI_VERSION_1_6, name, nullptr};
+  return attach(vm, reinterpret_cast<EnvSlot**>(env), &arguments);
 }
 
 }  // namespace

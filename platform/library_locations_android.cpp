@@ -1,22 +1,11 @@
+// Android: the table of android_code_places.cpp.
+#include "platform/android_code_places.h"
 #include "platform/library_locations.h"
 
 namespace risk::platform {
-namespace {
 
-// The read-only partitions, the updatable system modules, and the runtime's compiled boot code,
-// which the system writes under /data.
-constexpr std::string_view kSystemPlaces[] = {
-    "/system", "/system_ext", "/vendor", "/product", "/odm", "/apex",
-    "/data/dalvik-cache", "/data/misc/apexdata/com.android.art/dalvik-cache",
-};
+bool inSystemPartition(std::string_view path) { return inAndroidCodePlace(path, true); }
 
-}  // namespace
-
-bool inSystemPartition(std::string_view path) {
-  for (const std::string_view place : kSystemPlaces) {
-    if (liesBelow(path, place)) return true;
-  }
-  return false;
-}
+bool inInstalledPlace(std::string_view path) { return inAndroidCodePlace(path, false); }
 
 }  // namespace risk::platform

@@ -1,5 +1,6 @@
-// Linux stand-in: the system's library directories, and the JDK whose libjvm.so runs the process
-// (wherever it is installed).
+// Linux stand-in's places of installed code: the system's library directories, which only the
+// package manager writes, and the JDK whose libjvm.so runs the process (wherever it is installed).
+// Linux has no places of installed packages apart from these.
 #include <link.h>
 
 #include <atomic>
@@ -49,5 +50,7 @@ bool inSystemPartition(std::string_view path) {
   const std::string* home = jdkHome();
   return home != nullptr && liesBelow(path, *home);
 }
+
+bool inInstalledPlace(std::string_view path) { return inSystemPartition(path); }
 
 }  // namespace risk::platform

@@ -1,5 +1,6 @@
 // Linux stand-in for the property area, fed by the file named in RISK_SYSTEM_PROPERTIES.
 #include "platform/properties.h"
+#include "platform/property_lookups.h"
 
 #include <sys/stat.h>
 
@@ -47,6 +48,7 @@ class PropertyArea {
 
   const PropertyInfo* find(const char* name) {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++lookups_[name];
     refreshLocked();
     auto it = byName_.find(name);
     return it != byName_.end() && it->second->present ? it->second : nullptr;
@@ -58,6 +60,12 @@ class PropertyArea {
     name = info->name;
     value = info->value;
     serial = info->serial;
+  }
+
+  unsigned lookups(const char* name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = lookups_.find(name);
+    return it != lookups_.end() ? it->second : 0;
   }
 
   uint32_t serialOf(const PropertyInfo* info) {
@@ -155,6 +163,7 @@ class PropertyArea {
   std::deque<PropertyInfo> storage_;
   std::map<std::string, PropertyInfo*> byName_;
   uint32_t globalSerial_ = 0;
+  std::map<std::string, unsigned> lookups_;
 };
 
 }  // namespace
@@ -162,6 +171,8 @@ class PropertyArea {
 const PropertyInfo* findProperty(const char* name) {
   return name != nullptr ? PropertyArea::instance().find(name) : nullptr;
 }
+
+unsigned propertyLookups(const char* name) { return PropertyArea::instance().lookups(name); }
 
 bool hasReadCallback() { return true; }
 

@@ -71,10 +71,11 @@ run_ctest() {
 }
 
 # Starts the reference risk server of a tree on a free loopback port:
-# start_risk_server TREE OUTPUT_FILE; sets risk_server_pid and risk_server_url.
+# start_risk_server TREE OUTPUT_FILE [SERVER OPTIONS...]; sets risk_server_pid and risk_server_url.
 start_risk_server() {
   local tree="$1" out="$2"
-  "$tree/tools/risk-server/risk-server" --port 0 >"$out" 2>&1 &
+  shift 2
+  "$tree/tools/risk-server/risk-server" --port 0 "$@" >"$out" 2>&1 &
   risk_server_pid=$!
   risk_server_url=""
   local _

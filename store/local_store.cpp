@@ -1,5 +1,7 @@
 #include "store/local_store.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "hostapi/host_bridge.h"
@@ -108,6 +110,7 @@ void LocalStore::putEntry(const char* name, const std::string& value) {
 std::string LocalStore::getEntry(const std::string& name) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    followOtherProcessesLocked();
     const std::string& key = cacheKeyLocked(name);
     if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
   }
@@ -116,6 +119,7 @@ std::string LocalStore::getEntry(const std::string& name) {
 
 std::vector<std::string> LocalStore::getEntries(const std::vector<std::string>& names) {
   std::lock_guard<std::mutex> lock(mutex_);
+  followOtherProcessesLocked();
   std::vector<std::string> values;
   values.reserve(names.size());
   for (const std::string& name : names) {
@@ -124,7 +128,9 @@ std::vector<std::string> LocalStore::getEntries(const std::vector<std::string>& 
     values.push_back(hit->second);
   }
   if (values.size() == names.size()) return values;
-  values = voteOnCopies(copiesLocked(packageName_, names), names.size());
+  const ProcessTurns::Turn turn(turns_, false);
+  followOtherProcessesLocked();
+  values = chooseLocked(copiesLocked(packageName_, names), names.size());
   for (size_t i = 0; i < names.size(); ++i) cache_[cacheKeyLocked(names[i])] = values[i];
   return values;
 }
@@ -135,6 +141,7 @@ void LocalStore::putEntry(const std::string& name, const std::string& value) {
 
 void LocalStore::putEntries(const Entries& entries) {
   std::lock_guard<std::mutex> lock(mutex_);
+  followOtherProcessesLocked();
   Entries changed;
   for (const auto& [name, value] : entries) {
     const std::string& key = cacheKeyLocked(name);
@@ -143,8 +150,72 @@ void LocalStore::putEntries(const Entries& entries) {
     changed.emplace_back(name, value);
   }
   if (changed.empty()) return;
-  writeFilesLocked(packageName_, changed);
-  writeHostStoresLocked(packageName_, changed);
+  const ProcessTurns::Turn turn(turns_, true);
+  writeInTurnLocked(changed);
+}
+
+std::string LocalStore::getOrCreateEntry(const std::string& name, const std::function<std::string()>& make) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  followOtherProcessesLocked();
+  if (const auto hit = cache_.find(cacheKeyLocked(name)); hit != cache_.end() && !hit->second.empty()) {
+    return hit->second;
+  }
+  const ProcessTurns::Turn turn(turns_, true);
+  followOtherProcessesLocked();
+  std::string value;
+  if (const auto hit = cache_.find(cacheKeyLocked(name)); hit != cache_.end()) {
+    value = hit->second;
+  } else {
+    value = chooseLocked(copiesLocked(packageName_, {name}), 1)[0];
+    cache_[cacheKeyLocked(name)] = value;
+  }
+  if (!value.empty()) return value;
+  value = make();
+  if (!value.empty()) writeInTurnLocked({{name, value}});
+  return value;
+}
+
+uint64_t LocalStore::generation() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  followOtherProcessesLocked();
+  return cacheGeneration_;
+}
+
+void LocalStore::followOtherProcessesLocked() {
+  if (!turns_.attachTried()) {
+    const std::string directory = baseDirectory();
+    if (!directory.empty()) {
+      turns_.attach(directory);
+      // Values read before the files could be reached came from the host stores alone.
+      cache_.clear();
+      cacheGeneration_ = turns_.generation();
+    }
+  }
+  const uint64_t generation = turns_.generation();
+  if (generation == cacheGeneration_) return;
+  cache_.clear();
+  cacheGeneration_ = generation;
+  othersWrote_ = true;
+}
+
+std::vector<std::string> LocalStore::chooseLocked(const std::vector<std::vector<std::string>>& copies,
+                                                  size_t width) {
+  const size_t fileCopies = copies.size() - std::size(kReadOrder);
+  if (othersWrote_ && fileCopies == 2 && copies[0] == copies[1] &&
+      std::any_of(copies[0].begin(), copies[0].end(), [](const std::string& value) { return !value.empty(); })) {
+    return copies[0];
+  }
+  return voteOnCopies(copies, width);
+}
+
+void LocalStore::writeInTurnLocked(const Entries& entries) {
+  followOtherProcessesLocked();  // another process may have written while this one waited
+  // Moved before the write: a process that dies half-way through it still tells the others.
+  // They read again only once this turn has ended.
+  cacheGeneration_ = turns_.bump();
+  writeFilesLocked(packageName_, entries);
+  writeHostStoresLocked(packageName_, entries);
+  for (const auto& [name, value] : entries) cache_[cacheKeyLocked(name)] = value;
 }
 
 // Package name, "-", entry name.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "checks/check_steps.h"
 #include "checks/check_threads.h"
@@ -21,6 +22,7 @@
 #include "checks/mapping_list.h"
 #include "checks/tracing_probe.h"
 #include "hostapi/runtime_context.h"
+#include "platform/listening_ports.h"
 
 namespace risk {
 namespace {
@@ -60,7 +62,7 @@ void BM_InjectedCodeRound(benchmark::State& state) {
 }
 BENCHMARK(BM_InjectedCodeRound)->Arg(0)->Arg(1)->ArgName("phone_sized")->Unit(benchmark::kMicrosecond);
 
-// On average over its cycle: the socket tables are read in one round of kRoundsPerPortScan.
+// On average over its cycle: the listeners are asked every round (the netlink query here).
 void BM_DebuggerRound(benchmark::State& state) {
   DebuggerWatch watch;
   for (auto _ : state) benchmark::DoNotOptimize(watch.runRound());
@@ -74,11 +76,23 @@ void BM_ServerProcessScan(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerProcessScan)->Unit(benchmark::kMicrosecond);
 
-void BM_ListeningPortScan(benchmark::State& state) {
-  DebuggerWatch watch;
-  for (auto _ : state) watch.scanListeningPorts();
+// The listeners alone, through each listing (0: the netlink query, 1: the socket tables).
+void BM_ListeningPorts(benchmark::State& state) {
+  const auto source = state.range(0) == 0 ? platform::PortSource::Diag : platform::PortSource::Tables;
+  std::vector<unsigned> ports;
+  for (auto _ : state) {
+    ports.clear();
+    benchmark::DoNotOptimize(platform::listeningPorts(source, ports));
+  }
 }
-BENCHMARK(BM_ListeningPortScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListeningPorts)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A round's port part, with the netlink query (every round).
+void BM_ToolPortScan(benchmark::State& state) {
+  DebuggerWatch watch;
+  for (auto _ : state) watch.scanToolPorts(false);
+}
+BENCHMARK(BM_ToolPortScan)->Unit(benchmark::kMicrosecond);
 
 void BM_TracerScan(benchmark::State& state) {
   DebuggerWatch watch;

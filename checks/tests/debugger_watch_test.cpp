@@ -1,17 +1,33 @@
 #include "checks/debugger_watch.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "checks/check_coverage.h"
+#include "checks/check_steps.h"
 #include "checks/debugging_tools.h"
 #include "checks/tests/recorded_events.h"
+#include "common/unique_fd.h"
 #include "events/risk_event.h"
 #include "hostapi/silent_host_bridge.h"
+#include "platform/listening_ports.h"
 
 namespace risk {
 namespace {
@@ -53,7 +69,7 @@ TEST(DebuggerWatch, ReadsTheListeningPortsOfTheSocketTables) {
   };
   for (const Case& c : cases) {
     unsigned port = 0;
-    EXPECT_EQ(listeningPortOf(c.line, port), c.listening) << c.line;
+    EXPECT_EQ(platform::listeningPortOf(c.line, port), c.listening) << c.line;
     if (c.listening) {
       EXPECT_EQ(port, c.port) << c.line;
     }
@@ -83,32 +99,184 @@ TEST(DebuggerWatch, NamesTheToolOfAProcessOrPort) {
   EXPECT_EQ(codes, (1u << 12) | (1u << 13) | (1u << 14) | (1u << 15)) << "one tool per code, 12 to 15";
 }
 
-// Server processes and listening ports from a device root that holds /proc and its socket
-// tables (the tracer test below reads the real /proc/self); each is reported once.
-TEST(DebuggerWatch, ReportsEachServerProcessAndPortOnce) {
+// Server processes from a device root that holds /proc (the tracer test below reads the real
+// /proc/self); each is reported once.
+TEST(DebuggerWatch, ReportsEachServerProcessOnce) {
   DeviceRoot device;
   ASSERT_FALSE(device.root().empty());
   device.write("/proc/1/comm", "init\n");
   device.write("/proc/4242/comm", "frida-server\n");
   device.write("/proc/4243/comm", "android_server6\n");
   device.write("/proc/4244/comm", "gdbserver");
-  device.write("/proc/self/task/1/status", "Name:\tmain\nTracerPid:\t0\n");
-  device.write("/proc/net/tcp",
-               "  sl  local_address rem_address   st\n"
-               "   0: 0100007F:69A2 00000000:0000 0A 00000000:00000000\n"
-               "   1: 0100007F:13AF 0100007F:9C40 01 00000000:00000000\n");
-  device.write("/proc/net/tcp6", "  sl  local_address\n   0: 00000000000000000000000000000000:13AF "
-                                 "00000000000000000000000000000000:0000 0A 0\n");
   RecordedEvents events;
   DebuggerWatch watch;
-  EXPECT_FALSE(watch.runRound());
-  EXPECT_FALSE(watch.runRound());
+  watch.scanServerProcesses();
+  watch.scanServerProcesses();
   EXPECT_EQ(events.texts(EVENT_DEBUG, 13), std::vector<std::string>{"frida: server process 4242 named frida-server"});
   EXPECT_EQ(events.texts(EVENT_DEBUG, 14), std::vector<std::string>{"ida: server process 4243 named android_server6"});
-  EXPECT_EQ(events.texts(EVENT_DEBUG, 12),
-            (std::vector<std::string>{"gdbserver: server process 4244 named gdbserver", "frida: port 27042 listening",
-                                      "gdbserver: port 5039 listening"}));
-  EXPECT_EQ(events.count(), 5u);
+  EXPECT_EQ(events.texts(EVENT_DEBUG, 12), std::vector<std::string>{"gdbserver: server process 4244 named gdbserver"});
+  EXPECT_EQ(events.count(), 3u);
+}
+
+TEST(DebuggerWatch, TellsAToolByItsAnswer) {
+  const DebuggingTool& gdb = *toolOfPort(5039);
+  const DebuggingTool& frida = *toolOfPort(27042);
+  EXPECT_TRUE(answersAsTool(gdb, "+"));
+  EXPECT_TRUE(answersAsTool(gdb, "$qSupported:PacketSize=3fff#xx"));
+  EXPECT_FALSE(answersAsTool(gdb, ""));
+  EXPECT_FALSE(answersAsTool(gdb, "HTTP/1.1 400"));
+  EXPECT_TRUE(answersAsTool(frida, "REJECTED EXTERNAL\r\n"));
+  EXPECT_FALSE(answersAsTool(frida, "REJ"));
+  EXPECT_FALSE(answersAsTool(frida, "ERROR\r\n"));
+  EXPECT_EQ(toolOfPort(23946), nullptr) << "no answer tells that tool: its port alone is no sign";
+}
+
+// A listener of a test's own on a loopback port, inside the child's network namespace: it
+// answers every connection with `answer` once it has read something (empty: it says nothing and
+// holds the connection a while).
+class LoopbackListener {
+ public:
+  LoopbackListener(unsigned port, std::string answer) : answer_(std::move(answer)) {
+    fd_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    ::setsockopt(fd_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ready_ = ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_.get(), 8) == 0;
+    if (ready_) server_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackListener() {
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    if (server_.joinable()) server_.join();
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      UniqueFd connection(::accept(fd_.get(), nullptr, nullptr));
+      if (!connection) return;
+      timeval limit{1, 0};
+      ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      char request[64];
+      if (::recv(connection.get(), request, sizeof request, 0) > 0 && !answer_.empty()) {
+        ::send(connection.get(), answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      }
+      if (answer_.empty()) ::recv(connection.get(), request, sizeof request, 0);  // holds it until the peer ends
+    }
+  }
+
+  std::string answer_;
+  UniqueFd fd_;
+  bool ready_ = false;
+  std::thread server_;
+};
+
+bool loopbackUp() {
+  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", sizeof request.ifr_name - 1);
+  if (!fd || ::ioctl(fd.get(), SIOCGIFFLAGS, &request) != 0) return false;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  return ::ioctl(fd.get(), SIOCSIFFLAGS, &request) == 0;
+}
+
+struct PortCase {
+  const char* name;
+  int diagRefusal, tablesRefusal, connectRefusal;
+  bool fridaAnswers;  // else gdbserver's port answers and frida's holds a plain listener
+  platform::PortSource source;
+  std::vector<std::string> reports;
+};
+
+// One case in this (forked) process: the listeners, two scans (a full one, then a round's),
+// then what came; the faults found, one a line.
+std::string runPortCase(const PortCase& c) {
+  std::ostringstream faults;
+  LoopbackListener frida(27042, c.fridaAnswers ? "REJECTED EXTERNAL\r\n" : "");
+  LoopbackListener gdb(5039, c.fridaAnswers ? "" : "+");
+  if (!frida.ready() || !gdb.ready()) return std::string(c.name) + ": the listeners could not be set up\n";
+  platform::refusePortSource(platform::PortSource::Diag, c.diagRefusal);
+  platform::refusePortSource(platform::PortSource::Tables, c.tablesRefusal);
+  platform::refusePortSource(platform::PortSource::Connect, c.connectRefusal);
+  unsigned usesBefore[3];
+  for (int i = 0; i < 3; ++i) usesBefore[i] = platform::portSourceUses(static_cast<platform::PortSource>(i));
+  std::vector<std::string> texts;
+  {
+    RecordedEvents events;
+    DebuggerWatch watch;
+    watch.scanToolPorts(true);
+    watch.scanToolPorts(false);
+    watch.scanToolPorts(true);
+    texts = events.texts(EVENT_DEBUG, 12);
+    if (watch.portSource() != c.source) faults << c.name << ": another source in use\n";
+  }
+  if (texts != c.reports) {
+    faults << c.name << ": reports";
+    for (const std::string& text : texts) faults << " [" << text << "]";
+    faults << "\n";
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int refusal = i == 0 ? c.diagRefusal : i == 1 ? c.tablesRefusal : c.connectRefusal;
+    const unsigned uses = platform::portSourceUses(static_cast<platform::PortSource>(i)) - usesBefore[i];
+    if (refusal != 0 && uses > 1) faults << c.name << ": a refused source asked " << uses << " times\n";
+  }
+  CoverageEntry coverage;
+  const bool covered = coverageOf(kToolPortsCoverage, coverage);
+  const Coverage expected = c.connectRefusal != 0 ? Coverage::Refused : Coverage::Ran;
+  if (!covered || coverage.state != expected) faults << c.name << ": coverage not recorded as expected\n";
+  for (const platform::PortSource source :
+       {platform::PortSource::Diag, platform::PortSource::Tables, platform::PortSource::Connect}) {
+    platform::refusePortSource(source, 0);
+  }
+  return faults.str();
+}
+
+// Real listeners on the tools' ports, inside a network namespace of the test's own (so no other
+// test sees them, nor they another's): a listener counts only when it answers as its tool
+// does, whichever source lists it; a refused source (EACCES, as Android 10 and later refuse the
+// netlink query and the tables) is asked once and the next one used; with every source
+// refused, nothing is reported and the coverage says so.
+TEST(DebuggerWatch, ReportsAToolPortOnlyWhenItAnswersAsTheTool) {
+  if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a network namespace of the test's own";
+  const std::string fridaReport = "frida: port 27042 listening, answers as the tool (D-Bus AUTH rejected)";
+  const std::string gdbReport = "gdbserver: port 5039 listening, answers as the tool (remote protocol acknowledged)";
+  using platform::PortSource;
+  const PortCase cases[] = {
+      {"netlink", 0, 0, 0, true, PortSource::Diag, {fridaReport}},
+      {"netlink, gdbserver answers", 0, 0, 0, false, PortSource::Diag, {gdbReport}},
+      {"tables", EACCES, 0, 0, true, PortSource::Tables, {fridaReport}},
+      {"connect", EACCES, EACCES, 0, false, PortSource::Connect, {gdbReport}},
+      {"nothing can verify", 0, 0, EACCES, true, PortSource::Diag, {}},
+      {"every source refused", EACCES, EACCES, EACCES, true, PortSource::Connect, {}},
+  };
+  int results[2];
+  ASSERT_EQ(::pipe(results), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(results[0]);
+    std::string faults;
+    if (::unshare(CLONE_NEWNET) != 0 || !loopbackUp()) {
+      faults = "skip";
+    } else {
+      for (const PortCase& c : cases) faults += runPortCase(c);
+    }
+    (void)!::write(results[1], faults.data(), faults.size());
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ::close(results[1]);
+  std::string faults;
+  char buffer[512];
+  for (ssize_t count; (count = ::read(results[0], buffer, sizeof buffer)) > 0;) faults.append(buffer, static_cast<size_t>(count));
+  ::close(results[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (faults == "skip") GTEST_SKIP() << "no network namespace here (unshare)";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(faults, "");
 }
 
 class DebuggerHost : public SilentHostBridge {
@@ -163,6 +331,42 @@ TEST(DebuggerWatch, ReportsTheDebuggableFlagAndAJavaDebuggerOnce) {
   installHostBridge(nullptr);
 }
 
+// Another process that attaches to this one with PTRACE_SEIZE (which stops nothing) and stays
+// attached until it is destroyed.
+class Tracer {
+ public:
+  Tracer() {
+    const pid_t self = ::getpid();
+    int attached[2];
+    if (::pipe(attached) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      const char done = ::ptrace(static_cast<__ptrace_request>(PTRACE_SEIZE), self, nullptr, nullptr) == 0 ? 'y' : 'n';
+      (void)!::write(attached[1], &done, 1);
+      char ignored;
+      (void)!::read(release_[0], &ignored, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ::close(attached[1]);
+    ::close(release_[0]);
+    char done = 'n';
+    attached_ = pid_ > 0 && ::read(attached[0], &done, 1) == 1 && done == 'y';
+    ::close(attached[0]);
+  }
+  ~Tracer() {
+    ::close(release_[1]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool attached() const { return attached_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool attached_ = false;
+};
+
 // Another process attaches to a thread of this one: no tracer before, one report after, and
 // the round says that the watch ends.
 TEST(DebuggerWatch, ReportsATracerOnAThreadOfThisProcess) {
@@ -170,34 +374,75 @@ TEST(DebuggerWatch, ReportsATracerOnAThreadOfThisProcess) {
   RecordedEvents events;
   DebuggerWatch watch;
   EXPECT_FALSE(watch.findTracer());
-  const pid_t self = ::getpid();
-  int attached[2];
-  int release[2];
-  ASSERT_EQ(::pipe(attached), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t tracer = ::fork();
-  if (tracer == 0) {
-    ::close(release[1]);
-    const char done = ::ptrace(static_cast<__ptrace_request>(PTRACE_SEIZE), self, nullptr, nullptr) == 0 ? 'y' : 'n';
-    (void)!::write(attached[1], &done, 1);
-    char ignored;
-    (void)!::read(release[0], &ignored, 1);  // until the test closes its end
-    ::_exit(0);
+  bool traced = false;
+  pid_t tracerPid = 0;
+  {
+    Tracer tracer;
+    if (!tracer.attached()) GTEST_SKIP() << "process tracing is not offered here (a user-mode emulator)";
+    traced = watch.findTracer();
+    tracerPid = tracer.pid();
   }
-  ASSERT_GT(tracer, 0);
-  ::close(attached[1]);
-  ::close(release[0]);
-  char done = 'n';
-  ASSERT_EQ(::read(attached[0], &done, 1), 1);
-  const bool traced = done == 'y' && watch.findTracer();
-  ::close(release[1]);
-  int status = 0;
-  ::waitpid(tracer, &status, 0);
-  ::close(attached[0]);
-  if (done != 'y') GTEST_SKIP() << "process tracing is not offered here (a user-mode emulator)";
   EXPECT_TRUE(traced);
-  EXPECT_EQ(events.texts(EVENT_DEBUG, 1),
-            std::vector<std::string>{"thread " + std::to_string(self) + " traced by process " + std::to_string(tracer)});
+  EXPECT_EQ(events.texts(EVENT_DEBUG, 1), std::vector<std::string>{"thread " + std::to_string(::getpid()) +
+                                                                    " traced by process " + std::to_string(tracerPid)});
+}
+
+// A host that counts the watch thread's attachments and tells whether each question came while
+// the thread was attached.
+class AttachmentHost : public SilentHostBridge {
+ public:
+  bool attachThread(bool& attachedHere) override {
+    ++attaches;
+    attached = true;
+    attachedHere = true;
+    return true;
+  }
+  void detachThread() override {
+    ++detaches;
+    attached = false;
+  }
+  HostAnswer javaDebuggerConnected() override {
+    ++questions;
+    if (!attached) ++questionsUnattached;
+    return HostAnswer::No;
+  }
+  std::atomic<int> attaches{0}, detaches{0}, questions{0}, questionsUnattached{0};
+  std::atomic<bool> attached{false};
+};
+
+// The watch attaches its thread once, keeps it attached over its rounds and detaches it before
+// it ends (after the tracer's report).
+TEST(DebuggerWatch, StaysAttachedForItsLifeAndDetachesAtItsEnd) {
+  if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a tracer ends the watch";
+  AttachmentHost host;
+  installHostBridge(&host);
+  RecordedEvents events;
+  std::atomic<bool> ended{false};
+  std::thread watch([&ended] {
+    runDebuggerWatch();
+    ended = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (host.questions < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  {
+    Tracer tracer;
+    const bool attached = tracer.attached();
+    if (attached) events.waitFor(EVENT_DEBUG, 1, std::chrono::seconds(10));
+    if (!attached) {
+      watch.detach();  // it runs on, unattached to anything of this test but the host
+      GTEST_SKIP() << "process tracing is not offered here (a user-mode emulator)";
+    }
+  }
+  watch.join();
+  installHostBridge(nullptr);
+  EXPECT_TRUE(ended);
+  EXPECT_GE(host.questions.load(), 2) << "two rounds or more";
+  EXPECT_EQ(host.attaches.load(), 1);
+  EXPECT_EQ(host.detaches.load(), 1);
+  EXPECT_EQ(host.questionsUnattached.load(), 0);
+  EXPECT_FALSE(host.attached);
 }
 
 }  // namespace

@@ -4,17 +4,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "checks/check_coverage.h"
 #include "checks/check_steps.h"
+#include "checks/identity_checks.h"
 #include "checks/instance_socket.h"
 #include "checks/tests/recorded_events.h"
 #include "events/risk_event.h"
+#include "platform/log_capture.h"
 
 namespace risk {
 namespace {
@@ -141,44 +147,196 @@ TEST(IdentityChecks, DropsBadPeersAndServesTheNextOne) {
   EXPECT_EQ(events.count(), 0u) << "every peer had this process's uid";
 }
 
-// A child under another uid (and another user's range) meets this process on the socket: both
-// sides report the peer once, each naming the other's uid; the child also reports its user.
-TEST(IdentityChecks, ReportsAPeerOfAnotherUidOnBothSides) {
+// The users of vendors' dual-app features report (7, 3); every other user (the owner, work
+// profiles, secondary and guest users, private spaces, secure folders) does not.
+TEST(IdentityChecks, KnowsTheUsersOfDualAppFeatures) {
+  struct Case {
+    uid_t uid;
+    bool dualApp;
+  } cases[] = {
+      {99910050, true},   // ukanth/afwall#574: a clone's uid under Xiaomi's dual apps
+      {99900000, true},   // the same user's first uid
+      {9510123, true},    // Samsung Dual Messenger's user 95
+      {10123, false},     // the owner
+      {1010123, false},   // user 10: a secondary user or a work profile
+      {1110123, false},   // user 11: a private space or another profile
+      {15010123, false},  // user 150: a secure folder
+      {0, false},
+  };
+  for (const Case& c : cases) {
+    std::string feature;
+    EXPECT_EQ(dualAppFeatureOf(c.uid, feature), c.dualApp) << c.uid;
+    EXPECT_EQ(feature.empty(), !c.dualApp) << c.uid;
+  }
+}
+
+// The log as the checks write it, for the tests that expect a line.
+class CapturedLog {
+ public:
+  CapturedLog() {
+    lines().clear();
+    platform::setLogObserver(&keep);
+  }
+  ~CapturedLog() { platform::setLogObserver(nullptr); }
+  size_t countContaining(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex());
+    return static_cast<size_t>(std::count_if(lines().begin(), lines().end(),
+                                             [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+  }
+
+ private:
+  static void keep(platform::LogPriority, const char* message) {
+    std::lock_guard<std::mutex> lock(mutex());
+    lines().push_back(message);
+  }
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> kept;
+    return kept;
+  }
+};
+
+// Runs `body` in a child switched to `uid` (group the same) and gives its exit status: 0 for
+// success, 2 when it could not switch.
+template <typename Body>
+int runAs(uid_t uid, Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(2);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A process of another app id meets the listener: it is closed without the greeting, its side
+// takes the holder for a stranger, and neither side reports.
+TEST(IdentityChecks, AProcessOfAnotherAppIdGetsNothing) {
+  if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child switches to another uid";
+  RecordedEvents events;
+  const std::string name = uniqueName("stranger");
+  ServedSocket served(name);
+  ASSERT_EQ(served.role(), InstanceRole::Listening);
+  const uid_t stranger = 10 * kUidsPerUser + appIdOf(::getuid()) + 123;
+  const int status = runAs(stranger, [&] {
+    RecordedEvents childEvents;
+    UniqueFd raw = connectTo(name);
+    if (!raw || ::send(raw.get(), kGreeting, sizeof kGreeting - 1, MSG_NOSIGNAL) <= 0) return false;
+    const bool closedUnanswered = readUntilClosed(raw.get()).empty();
+    UniqueFd unused;
+    const bool blinded = takeInstanceSocket(name.c_str(), unused) == InstanceRole::Blinded;
+    CoverageEntry coverage;
+    const bool recorded = coverageOf(kInstanceSocketCoverage, coverage) && coverage.state == Coverage::Blinded &&
+                          coverage.detail.find("held by uid 0") != std::string::npos;
+    return closedUnanswered && blinded && recorded && childEvents.count() == 0;
+  });
+  EXPECT_EQ(status, 0) << "the child's view (2: it could not switch its uid)";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(events.count(), 0u) << "a stranger is no instance";
+}
+
+// A process of any uid that binds the name first, listening or not, keeps the instances from
+// meeting: the later process logs it once and records the check as blinded.
+TEST(IdentityChecks, ASquatterOnTheNameBlindsTheCheck) {
+  if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: the squatter runs under another uid";
+  for (const bool listening : {false, true}) {
+    const std::string name = uniqueName(listening ? "squatter.listening" : "squatter.bound");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      constexpr uid_t kSquatter = 1010999;
+      if (::setresgid(kSquatter, kSquatter, kSquatter) != 0 || ::setresuid(kSquatter, kSquatter, kSquatter) != 0) {
+        ::_exit(2);
+      }
+      UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + 1, name.data(), name.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      const bool held = ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                        (!listening || ::listen(socket.get(), 8) == 0);
+      const char done = held ? 'y' : 'n';
+      (void)!::write(ready[1], &done, 1);
+      char ignored;
+      (void)!::read(release[0], &ignored, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ASSERT_GT(squatter, 0);
+    ::close(ready[1]);
+    ::close(release[0]);
+    char done = 'n';
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(done, 'y');
+
+    RecordedEvents events;
+    CapturedLog log;
+    UniqueFd listener;
+    const InstanceRole role = takeInstanceSocket(name.c_str(), listener);
+    UniqueFd again;
+    takeInstanceSocket(name.c_str(), again);
+    ::close(release[1]);
+    ::waitpid(squatter, nullptr, 0);
+
+    EXPECT_EQ(role, InstanceRole::Blinded) << listening;
+    EXPECT_FALSE(listener);
+    CoverageEntry coverage;
+    ASSERT_TRUE(coverageOf(kInstanceSocketCoverage, coverage));
+    EXPECT_EQ(coverage.state, Coverage::Blinded);
+    EXPECT_NE(coverage.detail.find(listening ? "held by uid 1010999" : "does not accept"), std::string::npos)
+        << coverage.detail;
+    EXPECT_EQ(events.count(), 0u);
+    if (!listening) {
+      EXPECT_EQ(log.countContaining("instances of the application cannot meet"), 1u) << "logged once per process";
+    }
+  }
+}
+
+// A child of this process's app id under another user (user 10) meets this process on the
+// socket: both sides report the peer once, each naming the other's uid; user 10 is no dual-app
+// user, so the child reports no user.
+TEST(IdentityChecks, ReportsAnInstanceUnderAnotherUserOnBothSides) {
   if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child switches to another uid";
   RecordedEvents events;
   const std::string name = uniqueName("uids");
   ServedSocket served(name);
   ASSERT_EQ(served.role(), InstanceRole::Listening);
-  constexpr uid_t kOtherUid = 1010123;
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const uid_t instance = 10 * kUidsPerUser + appIdOf(::getuid());
+  const pid_t parent = ::getpid();
+  const uid_t parentUid = ::getuid();
+  const int status = runAs(instance, [&] {
     RecordedEvents childEvents;
-    if (::setresgid(kOtherUid, kOtherUid, kOtherUid) != 0 || ::setresuid(kOtherUid, kOtherUid, kOtherUid) != 0) {
-      ::_exit(2);
-    }
     runIdentityChecks();  // no package recorded in this process: the user only
     UniqueFd unused;
     const bool met = takeInstanceSocket(name.c_str(), unused) == InstanceRole::Connected;
     const auto peers = childEvents.texts(EVENT_IDENTITY, 2);
-    const auto users = childEvents.texts(EVENT_IDENTITY, 3);
-    const bool reported = peers.size() == 1 &&
-                          peers[0] == "@" + name + " is held by uid 0 (pid " + std::to_string(::getppid()) +
-                                          "), an instance of the application" &&
-                          users == std::vector<std::string>{"runs as uid 1010123 of user 10"};
-    ::_exit(met && reported ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's reports (2: it could not switch its uid)";
+    return met && peers.size() == 1 &&
+           peers[0] == "@" + name + " is held by uid " + std::to_string(parentUid) + " (pid " + std::to_string(parent) +
+                           "), an instance of the application" &&
+           childEvents.texts(EVENT_IDENTITY, 3).empty();
+  });
+  EXPECT_EQ(status, 0) << "the child's reports (2: it could not switch its uid)";
   ASSERT_TRUE(events.waitFor(EVENT_IDENTITY, 2));
-  EXPECT_EQ(events.texts(EVENT_IDENTITY, 2),
-            std::vector<std::string>{"uid 1010123 (pid " + std::to_string(child) + ") connected to @" + name +
-                                     ", an instance of the application"});
+  const auto reported = events.texts(EVENT_IDENTITY, 2);
+  ASSERT_EQ(reported.size(), 1u);
+  const std::string prefix = "uid " + std::to_string(instance) + " (pid ";
+  const std::string suffix = ") connected to @" + name + ", an instance of the application";
+  EXPECT_EQ(reported[0].substr(0, prefix.size()), prefix) << reported[0];
+  EXPECT_TRUE(reported[0].size() > suffix.size() &&
+              reported[0].compare(reported[0].size() - suffix.size(), suffix.size(), suffix) == 0)
+      << reported[0];
 
   runIdentityChecks();
-  EXPECT_TRUE(events.texts(EVENT_IDENTITY, 3).empty()) << "this process runs as uid 0";
+  EXPECT_TRUE(events.texts(EVENT_IDENTITY, 3).empty()) << "this process runs as user 0";
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ class InjectionFixture {
 
   // The address of the anonymous code its thread started at, or null when it did not run.
   void* startAnonymousThread() const { return call<void* (*)()>("fixture_start_anonymous_thread")(); }
+  // COUNT threads from one page of anonymous code that stays mapped: its address, or null.
+  void* startAnonymousThreads(int count) const { return call<void* (*)(int)>("fixture_start_anonymous_threads")(count); }
+  // A thread from code in the file `file`, mapped without the loader: its address, or null.
+  void* startFileThread(const std::string& file) const {
+    return call<void* (*)(const char*)>("fixture_start_file_thread")(file.c_str());
+  }
   bool startLibraryThread() const { return call<int (*)()>("fixture_start_library_thread")() == 0; }
   // Loads a library through this one's dlopen, the call the library monitor watches.
   InjectionFixture open(const std::string& path) const {

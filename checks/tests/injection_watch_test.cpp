@@ -3,6 +3,8 @@
 // calls the watch sees (the test executable holds the hook layer, so its own calls are left out).
 #include "checks/injection_watch.h"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,11 +67,15 @@ std::string watchProblems() {
   if (!events.events().empty()) problems += " reported before arming:" + eventsText(events) + ";";
 
   armInjectionWatch();
+  // Threads from one region of anonymous code: one report, naming the region.
   size_t before = events.events().size();
-  const void* anonymous = first.startAnonymousThread();
-  if (anonymous == nullptr) problems += " anonymous thread did not run;";
-  if (injections(events, before, "thread started at " + testing::addressText(anonymous)) != 1) {
-    problems += " anonymous thread not reported once:" + eventsText(events) + ";";
+  const void* anonymous = first.startAnonymousThreads(3);
+  if (anonymous == nullptr) problems += " anonymous threads did not run;";
+  const std::string region = "in anonymous memory " + testing::addressText(anonymous) + "-";
+  if (events.events().size() != before + 1 ||
+      injections(events, before, "thread started at " + testing::addressText(anonymous)) != 1 ||
+      injections(events, before, region) != 1) {
+    problems += " three threads of one region not reported once:" + eventsText(events) + ";";
   }
   before = events.events().size();
   if (!first.startLibraryThread()) problems += " library thread did not run;";
@@ -90,15 +96,28 @@ std::string watchProblems() {
     problems += " own libraries not loaded;";
   }
   if (events.events().size() != before) problems += " unexpected reports:" + eventsText(events) + ";";
-  // A library loaded later has the replacement too.
-  const void* fromLate = lateLibrary.startAnonymousThread();
+  // A library loaded later has the replacement too; its region is another one.
+  const void* fromLate = lateLibrary.startAnonymousThreads(1);
   if (fromLate == nullptr || injections(events, before, "thread started at " + testing::addressText(fromLate)) != 1) {
     problems += " the late library's anonymous thread not reported:" + eventsText(events) + ";";
   }
-  // Installing again changes nothing: one report per thread still.
+  // Code mapped from a file without the loader: reported naming the file, unless the file is
+  // installed code (here the application's own data directory).
+  before = events.events().size();
+  const std::string foreignFile = directory.path() + "/code.bin";
+  const void* fromFile = first.startFileThread(foreignFile);
+  if (fromFile == nullptr || events.events().size() != before + 1 ||
+      injections(events, before, "thread started at " + testing::addressText(fromFile) +
+                                     ", outside every library's code, in " + foreignFile + " ") != 1) {
+    problems += " the thread from a foreign file not reported naming it:" + eventsText(events) + ";";
+  }
+  before = events.events().size();
+  if (first.startFileThread(directory.path() + "/data/files/code.bin") == nullptr) problems += " own file thread did not run;";
+  if (events.events().size() != before) problems += " the application's own file reported:" + eventsText(events) + ";";
+  // Installing again changes nothing: one report per region still.
   installInjectionWatch();
   before = events.events().size();
-  const void* again = first.startAnonymousThread();
+  const void* again = first.startAnonymousThreads(2);
   if (events.events().size() != before + 1 ||
       injections(events, before, "thread started at " + testing::addressText(again)) != 1) {
     problems += " not one report after a second installation:" + eventsText(events) + ";";
@@ -113,8 +132,10 @@ TEST(InjectionWatchDeathTest, ReportsAnonymousThreadsAndForeignLibrariesOnceArme
 TEST(InjectionWatch, TheSystemAndTheApplicationsDirectoriesAreNoInjection) {
   // The runtime context may have been recorded by another test of this process: ask with paths
   // outside whatever it holds.
-  EXPECT_FALSE(injectedLibraryPath("/usr/lib/x86_64-linux-gnu/libz.so.1"));
-  EXPECT_FALSE(injectedLibraryPath("/lib/aarch64-linux-gnu/libz.so.1"));
+  Dl_info libc{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::fopen), &libc), 0);
+  EXPECT_FALSE(injectedLibraryPath(libc.dli_fname)) << libc.dli_fname;
+  EXPECT_TRUE(injectedLibraryPath("/usr/lib/libdeleted-since-it-was-loaded.so"));  // no file to trust
   EXPECT_TRUE(injectedLibraryPath("/data/local/tmp/libagent.so"));
   EXPECT_TRUE(injectedLibraryPath("/usr/lib/../../tmp/libagent.so"));
   EXPECT_TRUE(injectedLibraryPath("libagent.so"));

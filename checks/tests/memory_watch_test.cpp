@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "checks/check_threads.h"
 #include "checks/memory_file_watch.h"
@@ -29,10 +31,10 @@ using test::RecordedEvents;
 
 class ClassHost : public SilentHostBridge {
  public:
+  explicit ClassHost(std::vector<std::string> present) : present_(std::move(present)) {}
   HostAnswer classPresent(const std::string& name) override {
     ++queries;
-    return name == "cn.youlor.Unpacker" || name == "top.niunaijun.blackbox.BlackBoxCore" ? HostAnswer::Yes
-                                                                                        : HostAnswer::No;
+    return std::find(present_.begin(), present_.end(), name) != present_.end() ? HostAnswer::Yes : HostAnswer::No;
   }
   bool attachThread(bool& attachedHere) override {
     ++attachments;
@@ -41,6 +43,9 @@ class ClassHost : public SilentHostBridge {
   }
   int queries = 0;
   int attachments = 0;
+
+ private:
+  std::vector<std::string> present_;
 };
 
 // Each tool once, by its first trace: youpk's directory wins over its class.
@@ -50,7 +55,7 @@ TEST(MemoryWatch, FindsUnpackingToolsInTheDataDirectoryAndTheRuntime) {
   ASSERT_TRUE(recordRuntimeContext({"com.example.app", "", data}));
   std::filesystem::create_directory(data + "/unpacker");
   std::ofstream(data + "/fart") << "dumped";
-  ClassHost host;
+  ClassHost host({"cn.youlor.Unpacker", "top.niunaijun.blackbox.BlackDexCore"});
   installHostBridge(&host);
   RecordedEvents events;
   findUnpackingTools();
@@ -58,9 +63,21 @@ TEST(MemoryWatch, FindsUnpackingToolsInTheDataDirectoryAndTheRuntime) {
   std::filesystem::remove_all(data);
   EXPECT_EQ(events.texts(EVENT_DUMP, 2), std::vector<std::string>{"youpk: " + data + "/unpacker"});
   EXPECT_EQ(events.texts(EVENT_DUMP, 3), std::vector<std::string>{"fart: " + data + "/fart"});
-  EXPECT_EQ(events.texts(EVENT_DUMP, 4), std::vector<std::string>{"blackdex: class top.niunaijun.blackbox.BlackBoxCore"});
+  EXPECT_EQ(events.texts(EVENT_DUMP, 4), std::vector<std::string>{"blackdex: class top.niunaijun.blackbox.BlackDexCore"});
   EXPECT_EQ(host.queries, 1) << "only the tool not found yet is asked for";
   EXPECT_EQ(host.attachments, 1);
+}
+
+// The container engine the unpacker is built on also runs plain virtual-app containers: its own
+// classes are no unpacker (the container checks report the container).
+TEST(MemoryWatch, TheContainerEngineAloneIsNoUnpacker) {
+  ClassHost host({"top.niunaijun.blackbox.BlackBoxCore", "top.niunaijun.blackbox.app.BActivityThread"});
+  installHostBridge(&host);
+  RecordedEvents events;
+  findUnpackingTools();
+  installHostBridge(nullptr);
+  EXPECT_TRUE(events.texts(EVENT_DUMP, 4).empty());
+  EXPECT_GT(host.queries, 0);
 }
 
 int inotifyDescriptor() {

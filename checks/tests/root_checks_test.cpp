@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "checks/check_coverage.h"
 #include "checks/check_steps.h"
 #include "checks/device_lines.h"
 #include "checks/material_lines.h"
@@ -22,6 +23,7 @@
 #include "injection_test_support.h"
 #include "platform/executable_machine.h"
 #include "platform/properties.h"
+#include "platform/property_lookups.h"
 #include "testing/fake_host.h"
 
 namespace risk {
@@ -319,12 +321,57 @@ TEST(RootWatcher, ReportsTheSwitchToRootOnceAndEnds) {
   }
 }
 
-// The first pass of a clean device reports nothing and leaves the watcher waiting on a thread
-// of its own, which reports the switch once and ends; the watcher is started once per process.
+// While the setting does not exist, changes of other properties do not wake the watcher: it
+// looks for the setting after pauses of 1 s, 2 s, 4 s ... (counted through the stand-in's
+// lookups), and reports it once it appears.
+TEST(RootWatcher, BacksOffWhileTheSettingDoesNotExist) {
+  DeviceUnderTest device;
+  ASSERT_TRUE(device.ready());
+  device.setProperties("ro.debuggable=1\n");
+  RecordedEvents recorded;
+  const unsigned before = platform::propertyLookups(kAdbRootProperty);
+  WatcherRun watcher;
+  const auto start = std::chrono::steady_clock::now();
+  for (int change = 0; change < 30; ++change) {
+    device.setProperties("ro.debuggable=1\nsys.usb.state=" + std::string(static_cast<size_t>(change % 3 + 1), 'x') +
+                         std::to_string(change) + "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto churned = std::chrono::steady_clock::now() - start;
+  const unsigned lookups = platform::propertyLookups(kAdbRootProperty) - before;
+  // At 0 s and 1 s, and 3 s on a slow machine.
+  EXPECT_LE(lookups, churned < std::chrono::seconds(3) ? 2u : 3u) << "30 changes of another property";
+  device.setProperties("ro.debuggable=1\nservice.adb.root=1\n");
+  ASSERT_TRUE(watcher.endsWithin(std::chrono::seconds(15)));
+  const std::vector<RecordedEvents::Event> once = {{EVENT_ROOT, 5, "service.adb.root=1"}};
+  EXPECT_EQ(recorded.events(), once);
+}
+
+// A build that is not debuggable never runs the bridge as root: no watcher starts, and the
+// coverage says why.
+TEST(RootChecks, NoWatcherWhereTheBuildIsNotDebuggable) {
+  for (const char* properties : {"ro.debuggable=0\nservice.adb.root=0\n", "service.adb.root=0\n"}) {
+    DeviceUnderTest device;
+    ASSERT_TRUE(device.ready());
+    device.setProperties(properties);
+    static RecordedEvents& recorded = *new RecordedEvents();
+    runRootChecks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(threadsNamed(kRootWatcherThreadName), 0) << properties;
+    CoverageEntry coverage;
+    ASSERT_TRUE(coverageOf(kRootWatcherCoverage, coverage));
+    EXPECT_EQ(coverage.state, Coverage::Unsupported);
+    EXPECT_TRUE(recorded.events().empty());
+  }
+}
+
+// The first pass of a clean debuggable device reports nothing and leaves the watcher waiting on
+// a thread of its own, which reports the switch once and ends; the watcher is started once per
+// process.
 TEST(RootChecks, FirstPassLeavesTheWatcherWhichEndsAfterItsReport) {
   DeviceUnderTest device;
   ASSERT_TRUE(device.ready());
-  device.setProperties("service.adb.root=0\nro.build.tags=release-keys\n");
+  device.setProperties("ro.debuggable=1\nservice.adb.root=0\nro.build.tags=release-keys\n");
   // The watcher thread is detached: nothing orders its last touch of the recorder before the end
   // of this test, so the recorder is never destroyed.
   static RecordedEvents& recorded = *new RecordedEvents();
@@ -332,7 +379,7 @@ TEST(RootChecks, FirstPassLeavesTheWatcherWhichEndsAfterItsReport) {
   ASSERT_TRUE(eventually([] { return threadsNamed(kRootWatcherThreadName) == 1; }));
   EXPECT_TRUE(recorded.events().empty());
 
-  device.setProperties("service.adb.root=1\nro.build.tags=release-keys\n");
+  device.setProperties("ro.debuggable=1\nservice.adb.root=1\nro.build.tags=release-keys\n");
   ASSERT_TRUE(eventually([] { return threadsNamed(kRootWatcherThreadName) == 0; }));
   const std::vector<RecordedEvents::Event> once = {{EVENT_ROOT, 5, "service.adb.root=1"}};
   EXPECT_EQ(recorded.events(), once);

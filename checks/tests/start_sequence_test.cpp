@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
+#include <thread>
 
 #include "checks/check_threads.h"
 #include "checks/environment_checks.h"
@@ -17,6 +20,39 @@ TEST(StartSequence, RunsOnceAndLogsTheEndOfItsFirstPass) {
   startEnvironmentChecks();
   EXPECT_TRUE(firstPassDone());
   EXPECT_EQ(testing::LogRecorder::count("environment checks: first pass done"), 1);
+}
+
+std::atomic<bool> released{false};
+std::atomic<int> namesSeen{0};  // 1: its own name read back as ours, -1: something else
+std::atomic<int> bodiesDone{0};
+
+void recordOwnName() {
+  char name[kMaxThreadNameLength + 1];
+  const bool ours = currentThreadNameOfOurs(name);
+  namesSeen.store(ours && std::string(name) == "risk-test" ? 1 : ours ? -1 : 0);
+  while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bodiesDone.fetch_add(1);
+}
+
+// The name is the kernel's name of the thread (PR_GET_NAME), which the attach to the Java VM
+// passes on.
+TEST(CheckThreads, AThreadStartedWithANameRunsUnderIt) {
+  released = false;
+  ASSERT_TRUE(startCheckThread(&recordOwnName, CheckThreadKind::Watch, "risk-test"));
+  for (int i = 0; i < 5000 && namesSeen.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(namesSeen.load(), 1);
+  released = true;
+  for (int i = 0; i < 5000 && bodiesDone.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  // A thread started without a name keeps the one it inherits (this test's), not one of ours.
+  char name[kMaxThreadNameLength + 1];
+  ASSERT_FALSE(currentThreadNameOfOurs(name));
+  namesSeen = 0;
+  released = true;
+  ASSERT_TRUE(startCheckThread(&recordOwnName, CheckThreadKind::Watch));
+  for (int i = 0; i < 5000 && bodiesDone.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(bodiesDone.load(), 2);
+  EXPECT_EQ(namesSeen.load(), 0);
 }
 
 }  // namespace

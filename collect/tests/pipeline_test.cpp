@@ -178,14 +178,21 @@ TEST_F(Pipeline, ActionThatThrowsEndsAloneAndCollectGoesOn) {
 
 // In a child process that may start no thread (RLIMIT_NPROC for an unprivileged user): every
 // action is recorded as late, none runs, and collect still ends with its own keys.
-TEST_F(Pipeline, ActionsWhoseThreadCannotStartAreListedAsLate) {
+// They did not run, so they did not miss the limit: not late, but logged and reported.
+TEST_F(Pipeline, ActionsWhoseThreadCannotStartAreLoggedAndReported) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
   registerLetters();
   const int outcome = testing::runInChildWithoutThreads([&] {
     StringMap output;
-    sdk.collect(*app, {{"channel", "store"}}, output);
-    return runs().empty() && output["K450"] == "a,b,c," && output["user_channel"] == "store" &&
-           output.count("K300") == 1 && output.count("shared") == 0;
+    const CollectReport report = sdk.collect(*app, {{"channel", "store"}}, output);
+    const std::vector<std::string> logged = warnings();
+    for (const char* name : {"a", "b", "c"}) {
+      const std::string line = std::string("action '") + name + "' could not start";
+      if (std::count(logged.begin(), logged.end(), line) != 1) return false;
+    }
+    return runs().empty() && report.notStarted == 3 && report.ran == 0 && output["K450"].empty() &&
+           output["user_channel"] == "store" && output.count("K300") == 1 && output.count("shared") == 0 &&
+           std::none_of(logged.begin(), logged.end(), [](const std::string& line) { return line.find("timed out") != std::string::npos; });
   });
   EXPECT_EQ(outcome, 0) << "2: could not drop privileges, 1: wrong collect output";
 }

@@ -35,8 +35,9 @@ class BenchSdk : public FakeSdk {
     auto scheme = makeCipherScheme(true, appKey);
     reply = enciphered(*scheme, responseEnvelope(1002, tokenReply("bench-token"), 0))->body;
   }
-  void collect(RiskApp&, const StringMap&, StringMap& output) override {
+  CollectReport collect(RiskApp&, const StringMap&, StringMap& output) override {
     for (const auto& entry : data) output.insert(entry);
+    return {};
   }
   std::unique_ptr<PostReply> postRequest(const std::string&, const ByteString&) override {
     ++posts;

@@ -193,6 +193,56 @@ TEST_F(TokenFlowTest, EveryFailureEndsInItsCodeAndALocalToken) {
   }
 }
 
+// A process near its thread limit: actions whose threads could not start left out the
+// installation identifier or most of the data. Such a payload is neither sent nor kept.
+TEST(TokenIncompleteCollect, NoExchangeAndNothingCachedWithoutWhatEveryPayloadCarries) {
+  struct Case {
+    const char* name;
+    int ran;
+    int notStarted;
+    bool installationId;
+    bool sent;
+  } cases[] = {
+      {"no action started", 0, 41, false, false},
+      {"the identifier's action did not start", 40, 1, false, false},
+      {"most actions did not start", 20, 21, true, false},
+      {"one other action did not start", 40, 1, true, true},
+      {"half did not start", 20, 20, true, true},
+      {"the identifier's action skipped, every other one ran", 40, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogRecorder logs;
+    FakeSdk sdk;
+    FakeApp app("app-key-1", &sdk);
+    sdk.respondWith(issuingServer(true, app.appKey()));
+    sdk.collectReport = {c.ran, c.notStarted};
+    if (c.installationId) sdk.collectedExtra[kInstallationIdKey] = "3c1e0a5c-e62c-430f-80af-cc86821d7618";
+    const StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
+
+    TokenRecord record = obtainToken(app, parameters, false);
+    EXPECT_EQ(sdk.postCount(), c.sent ? 1u : 0u);
+    if (c.sent) {
+      EXPECT_EQ(record.kind, TokenKind::Server);
+      continue;
+    }
+    EXPECT_EQ(record.kind, TokenKind::Local);
+    EXPECT_THAT(record.token, EndsWith("!!-1001"));
+    EXPECT_EQ(lastFailureCode(), kNoReply);
+    EXPECT_EQ(app.getAppValue(kStoredTokenName), "");
+    EXPECT_FALSE(app.tokenState().hasPayload());
+    EXPECT_GE(LogRecorder::count("collect incomplete: " + std::to_string(c.notStarted) + " of " +
+                                 std::to_string(c.ran + c.notStarted) + " actions could not start, no request"),
+              1);
+
+    // Once threads start again, the next call collects afresh and asks the server.
+    sdk.collectReport = {c.ran + c.notStarted, 0};
+    sdk.collectedExtra[kInstallationIdKey] = "3c1e0a5c-e62c-430f-80af-cc86821d7618";
+    EXPECT_EQ(obtainToken(app, parameters, false).kind, TokenKind::Server);
+    EXPECT_EQ(sdk.postCount(), 1u);
+  }
+}
+
 TEST_F(TokenFlowTest, FailedRequestOverridesAUsableStoredToken) {
   app.setAppValue(kStoredTokenName, "stored-token");
   app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs()));
@@ -339,6 +389,25 @@ TEST(TokenEventState, UsableStoredTokenIsRefreshedFirstAndAfterEachNewEvent) {
   EXPECT_EQ(logs.count("pre:0 after:1"), 1);
   EXPECT_EQ(sdk.postCount(), 2u);
   EXPECT_THAT(unpackContainer(scheme->decrypt(sdk.posted()[1].body)), HasSubstr("token-1"));
+}
+
+// Once the ring holds 100 events the count stays 100: a new event must still change the state.
+TEST(TokenEventState, ANewEventPastAFullRingStillAsksTheServer) {
+  LogRecorder logs;
+  EventfulSdk sdk;
+  FakeApp app("full-ring", &sdk);
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
+  for (uint32_t i = 0; i < EventList::kCapacity; ++i) sdk.events()->addEvent(2, i, "");
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
+
+  sdk.events()->addEvent(2, 200, "the 101st");
+  EXPECT_EQ(sdk.events()->stateText(), "100");
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-2");
+  EXPECT_EQ(logs.count("pre:100 after:100"), 1);
+  EXPECT_EQ(obtainToken(app, parameters, false).token, "token-2");
+  EXPECT_EQ(sdk.postCount(), 2u);
 }
 
 TEST(TokenUsable, KindTokenAndExpiryDecide) {

@@ -90,13 +90,15 @@ class FakeSdk : public RiskSdk {
     apiLevelText = "33";
   }
 
-  void collect(RiskApp&, const StringMap& parameters, StringMap& output) override {
+  CollectReport collect(RiskApp&, const StringMap& parameters, StringMap& output) override {
     ++collectCalls;
     output["K1062"] = "device";
     output["K0000"] = "";
     for (const auto& [key, value] : parameters) {
       if (key.rfind("KEY_", 0) != 0 && key.rfind("PRIVATE_", 0) != 0) output["user_" + key] = value;
     }
+    for (const auto& entry : collectedExtra) output.insert(entry);
+    return collectReport;
   }
 
   std::string getValue(const std::string& name) override {
@@ -130,6 +132,9 @@ class FakeSdk : public RiskSdk {
   size_t postCount() { return posted().size(); }
 
   std::atomic<int> collectCalls{0};
+  // What each collect adds and reports; set before the calls.
+  StringMap collectedExtra;
+  CollectReport collectReport;
 
  private:
   std::mutex mutex_;

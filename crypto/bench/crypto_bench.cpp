@@ -1,5 +1,6 @@
 // Throughput of our ciphers and digests beside OpenSSL's EVP for the same algorithm, with the
-// ratio ours/OpenSSL printed after the runs. XXTEA is set against OpenSSL's SM4.
+// ratio ours/OpenSSL printed after the runs beside its goal (at 64 KiB). XXTEA is set against
+// OpenSSL's SM4.
 // AES goals compare with OpenSSL's generic x86-64 code: run with
 // OPENSSL_ia32cap="~0x200020200000000" for those rows.
 #include <benchmark/benchmark.h>
@@ -111,7 +112,10 @@ struct Case {
   Operation ours;
   Operation openssl;
   std::function<std::string(size_t)> input;
+  double goal;  // least ratio at 64 KiB; 0: reported only
 };
+
+const size_t kGoalSize = 65536;
 
 std::string sealed(ByteString (*encrypt)(const uint8_t*, uint64_t, const ByteString&), size_t keyLength,
                    size_t n) {
@@ -122,27 +126,27 @@ std::string sealed(ByteString (*encrypt)(const uint8_t*, uint64_t, const ByteStr
 std::vector<Case> cases() {
   const auto plain = [](size_t n) { return payload(n); };
   return {
-      {"md5", oursMd5(), opensslDigest(EVP_md5()), plain},
-      {"sha1", oursSha1(), opensslDigest(EVP_sha1()), plain},
-      {"sm3", oursSm3(), opensslDigest(EVP_sm3()), plain},
+      {"md5", oursMd5(), opensslDigest(EVP_md5()), plain, 1.0},
+      {"sha1", oursSha1(), opensslDigest(EVP_sha1()), plain, 0},
+      {"sm3", oursSm3(), opensslDigest(EVP_sm3()), plain, 1.0},
       {"aes128-ecb-encrypt", oursEcb(risk::AES_ECB_Encrypt_pkcs7padding, 16),
-       opensslEcb(EVP_aes_128_ecb(), true), plain},
+       opensslEcb(EVP_aes_128_ecb(), true), plain, 0.5},
       {"aes128-ecb-decrypt", oursEcb(risk::AES_ECB_Decrypt_pkcs7unpadding, 16),
        opensslEcb(EVP_aes_128_ecb(), false),
-       [](size_t n) { return sealed(risk::AES_ECB_Encrypt_pkcs7padding, 16, n); }},
+       [](size_t n) { return sealed(risk::AES_ECB_Encrypt_pkcs7padding, 16, n); }, 0.5},
       {"aes256-ecb-encrypt", oursEcb(risk::AES_ECB_Encrypt_pkcs7padding, 32),
-       opensslEcb(EVP_aes_256_ecb(), true), plain},
+       opensslEcb(EVP_aes_256_ecb(), true), plain, 0.5},
       {"aes256-ecb-decrypt", oursEcb(risk::AES_ECB_Decrypt_pkcs7unpadding, 32),
        opensslEcb(EVP_aes_256_ecb(), false),
-       [](size_t n) { return sealed(risk::AES_ECB_Encrypt_pkcs7padding, 32, n); }},
+       [](size_t n) { return sealed(risk::AES_ECB_Encrypt_pkcs7padding, 32, n); }, 0.5},
       {"sm4-ecb-encrypt", oursEcb(risk::SM4_ECB_Encrypt_pkcs7padding, 16),
-       opensslEcb(EVP_sm4_ecb(), true), plain},
+       opensslEcb(EVP_sm4_ecb(), true), plain, 1.0},
       {"sm4-ecb-decrypt", oursEcb(risk::SM4_ECB_Decrypt_pkcs7unpadding, 16),
        opensslEcb(EVP_sm4_ecb(), false),
-       [](size_t n) { return sealed(risk::SM4_ECB_Encrypt_pkcs7padding, 16, n); }},
-      {"xxtea-encrypt-vs-sm4", oursXxtea(true), opensslEcb(EVP_sm4_ecb(), true), plain},
+       [](size_t n) { return sealed(risk::SM4_ECB_Encrypt_pkcs7padding, 16, n); }, 1.0},
+      {"xxtea-encrypt-vs-sm4", oursXxtea(true), opensslEcb(EVP_sm4_ecb(), true), plain, 2.5},
       {"xxtea-decrypt-vs-sm4", oursXxtea(false), opensslEcb(EVP_sm4_ecb(), false),
-       [](size_t n) { return *risk::xxteaEncrypt(payload(n - 4), kKey32); }},
+       [](size_t n) { return *risk::xxteaEncrypt(payload(n - 4), kKey32); }, 2.5},
   };
 }
 
@@ -174,16 +178,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void printRatios() const {
-    std::printf("\n%-24s %8s %12s %12s %8s\n", "algorithm", "size", "ours MB/s", "OpenSSL MB/s",
-                "ratio");
+    std::printf("\n%-24s %8s %12s %12s %8s  %s\n", "algorithm", "size", "ours MB/s", "OpenSSL MB/s",
+                "ratio", "goal");
     for (const Case& c : cases()) {
       for (size_t n : kSizes) {
         const std::string suffix = "/" + std::to_string(n);
         auto ours = rates_.find(c.algorithm + "/ours" + suffix);
         auto theirs = rates_.find(c.algorithm + "/openssl" + suffix);
         if (ours == rates_.end() || theirs == rates_.end() || theirs->second <= 0) continue;
-        std::printf("%-24s %8zu %12.1f %12.1f %8.2f\n", c.algorithm.c_str(), n, ours->second / 1e6,
-                    theirs->second / 1e6, ours->second / theirs->second);
+        const double ratio = ours->second / theirs->second;
+        std::string goal;
+        if (n == kGoalSize && c.goal > 0) {
+          char text[32];
+          std::snprintf(text, sizeof text, ">= %.1f %s", c.goal, ratio >= c.goal ? "met" : "NOT MET");
+          goal = text;
+        }
+        std::printf("%-24s %8zu %12.1f %12.1f %8.2f  %s\n", c.algorithm.c_str(), n, ours->second / 1e6,
+                    theirs->second / 1e6, ratio, goal.c_str());
       }
     }
     const char* cap = std::getenv("OPENSSL_ia32cap");

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "crypto/md5.h"
 #include "crypto/sm3.h"
+#include "crypto/sm3_schedule.h"
 #include "crypto/tests/hex_test_util.h"
 
 namespace risk {
@@ -56,6 +59,30 @@ TEST(DigestTest, Sm3MatchesTheStandardExamples) {
     EXPECT_EQ(sm3Hex(c.input), c.expected) << '"' << c.input << '"';
     EXPECT_EQ(testing::toHex(sm3Raw(c.input)), c.expected);
   }
+}
+
+// The digests above run through the schedule this machine's processor gets; the vector form
+// must agree word for word with the scalar one, the reference and the form of other machines.
+TEST(DigestTest, Sm3VectorScheduleMatchesTheScalarOne) {
+#ifdef RISK_SM3_VECTOR_SCHEDULE
+  std::mt19937 rng(27);
+  for (int round = 0; round < 200; ++round) {
+    uint8_t block[64];
+    for (auto& byte : block) byte = uint8_t(round < 2 ? -round : int(rng()));  // 00.. and ff..
+    Sm3Schedule scalar, vector;
+    sm3LoadBlockScalar(block, scalar);
+    sm3LoadBlockVector(block, vector);
+    for (int n = 4; n <= 16; ++n) {
+      sm3ExpandGroupScalar(scalar, n);
+      sm3ExpandGroupVector(vector, n);
+    }
+    ASSERT_EQ(std::memcmp(scalar.w, vector.w, sizeof scalar.w), 0) << round;
+    for (int j = 0; j < 64; ++j)
+      ASSERT_EQ(sm3WPrimeScalar(scalar, j), sm3WPrimeVector(vector, j)) << round << " W'" << j;
+  }
+#else
+  GTEST_SKIP() << "no vector schedule on this processor: the digests use the scalar one";
+#endif
 }
 
 // Feeding the contexts in uneven pieces must give the one-shot digest: the buffering across

@@ -157,6 +157,30 @@ TEST(ReportQueueBoundTest, RepeatsMergeIntoTheQueuedEvent) {
   EXPECT_EQ(heldTexts(held.list), (std::vector<std::string>{"checked event", "host flood", "in flight"}));
 }
 
+// The queue merges as the list does: host events by type and code alone, keeping the latest
+// text, so that host events with ever new texts cannot push queued findings out.
+TEST(ReportQueueBoundTest, HostEventsMergeByTypeAndCodeAsInTheList) {
+  HeldQueue held;
+  std::vector<std::string> expected = {"in flight", "host text 199", "other host code", "a", "b"};
+  for (int i = 0; i < 10; ++i) {
+    const std::string finding = "finding " + std::to_string(i);
+    held.queue.report(5, 30 + i, finding.c_str());
+    expected.push_back(finding);
+  }
+  for (int i = 0; i < 200; ++i) held.queue.report(1000, 3, ("host text " + std::to_string(i)).c_str());
+  held.queue.report(1000, 4, "other host code");
+  held.queue.report(2, 7, "a");  // other types keep their texts apart
+  held.queue.report(2, 7, "b");
+  const ReportQueue::Counts counts = held.queue.counts();
+  EXPECT_EQ(counts.length, 14u);
+  EXPECT_EQ(counts.merged, 199u);
+  EXPECT_EQ(counts.dropped, 0u);
+  held.release();
+  ASSERT_TRUE(held.sdk.waitForBroadcasts(15));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(heldTexts(held.list), expected);
+}
+
 // Many reporting threads against a dispatch thread that cannot keep up: the queue stays
 // within its capacity, each report is merged, queued or pushes one out, at most one log line
 // a second, and delivery goes on afterwards.

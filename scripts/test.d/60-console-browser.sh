@@ -16,7 +16,7 @@ cmake --build "$tree" -j"$JOBS" --target risk_jni risk_server risk_demo >"$work/
 
 export RISK_LOG_FILE="$work/risk.log"
 trap stop_risk_server EXIT INT TERM
-start_risk_server "$tree" "$work/server.out"
+start_risk_server "$tree" "$work/server.out" --database "$work/risk-server.db"
 url="$risk_server_url"
 
 passed=0 failed=0

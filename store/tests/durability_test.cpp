@@ -18,6 +18,7 @@
 
 #include "crypto/digest.h"
 #include "store/tests/durability_values.h"
+#include "store/tests/writer_process.h"
 #include "store/tests/store_fixture.h"
 
 namespace risk::testing {
@@ -32,68 +33,10 @@ constexpr int kMaxKills = 150;
 constexpr auto kTimeBudget = std::chrono::seconds(5);
 constexpr auto kHardLimit = std::chrono::seconds(40);
 
-struct Child {
-  pid_t pid = -1;
-  int output = -1;  // read end of its standard output
-};
-
-Child spawn(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;  // made before the fork: the child only execs
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  if (pid < 0) {
-    ::close(fds[0]);
-    return {};
-  }
-  return {pid, fds[0]};
-}
-
-// Reads the child's output until it holds a whole line or `timeout` passed; false on timeout.
-bool awaitLine(Child& child, std::string& output, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (output.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready{child.output, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[256];
-    const ssize_t n = ::read(child.output, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Reads the child's output to its end and reaps it; returns the wait status.
-int finish(Child& child, std::string& output) {
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(child.output, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) output.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(child.output);
-  int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
 class DurabilityTest : public StoreFixture {
  protected:
   std::vector<std::string> writerArguments(const std::string& mode) {
-    std::vector<std::string> arguments;
-    std::istringstream command(RISK_STORE_WRITER_COMMAND);
-    for (std::string word; std::getline(command, word, '|');) arguments.push_back(word);
+    std::vector<std::string> arguments = writerCommand();
     for (std::string extra : {mode, directory_, directory_ + "/host-stores.txt", std::to_string(kNames)}) {
       arguments.push_back(std::move(extra));
     }

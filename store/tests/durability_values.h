@@ -16,4 +16,7 @@ inline std::string durabilityValue(long round) {
 }
 inline std::string durabilityTime(long round) { return std::to_string(1000000000 + round); }
 
+// What the process tests' writers store under a name.
+inline std::string fillValue(const std::string& name) { return name + "@filled"; }
+
 }  // namespace risk::testing

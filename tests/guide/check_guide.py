@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The integration guide's tables match the code.
 
-Natives (name, signature and parameter names), host callbacks (name and signature), option keys, failure codes
-(code and text) and event codes (type, code and, for products, the short name): each set as the
-code has it must equal the set in the guide's table for it.
+Natives (name, signature and parameter names), host callbacks (name and signature), option keys,
+failure codes (code and text), event codes (type, code and, for products, the short name) and the
+lasting threads' names: each set as the code has it must equal the set in the guide's table for it.
 Usage: check_guide.py SOURCE_DIR LIBRARY_TABLES_JSON
 """
 import json
@@ -97,6 +97,10 @@ def failure_codes_in_code(root):
     return codes
 
 
+def thread_names_in_code(root):
+    return set(re.findall(r'constexpr char k\w+ThreadName\[\] = "([^"]+)";', read(root, "common/thread_names.h")))
+
+
 def compare(what, in_code, in_guide, faults):
     for key in sorted(set(in_code) - set(in_guide), key=str):
         faults.append(f"{what} {key} is in the code, not in the guide")
@@ -137,6 +141,9 @@ def main():
             {(int(r[0]), int(r[1])): r[2] for r in table_rows(fixed) if len(r) == 3 and r[0].isdigit()}, faults)
     compare("product code", {(e["type"], e["code"]): e["name"] for e in tables["codeNames"]},
             {(int(r[0]), int(r[1])): unquote(r[2]) for r in table_rows(products) if len(r) == 3}, faults)
+
+    rows = table_rows(section(guide, "### 7a. The library's threads"))
+    compare("thread name", thread_names_in_code(root), {unquote(r[0]) for r in rows}, faults)
 
     for fault in faults:
         print(fault)

@@ -3,11 +3,20 @@
 //                                             prints each round's number once putEntries returned
 //   store_writer dump DIR HOSTS NAMES         prints "copy name value time" for every name and
 //                                             copy ("-" for an empty text)
+// Helper of the process tests: these wait until DIR/go exists, so that several start at once.
+//   store_writer fill DIR HOSTS COUNT PREFIX  writes COUNT names PREFIX0... one by one, each
+//                                             with its value fillValue(name)
+//   store_writer put DIR HOSTS 1 NAME VALUE   writes one value
+//   store_writer mint DIR HOSTS 1 NAME        prints the value of NAME, made by this process
+//                                             with its process id when there is none
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "store/host_store_codec.h"
 #include "store/local_store.h"
@@ -70,6 +79,37 @@ bool dump(risk::LocalStore& store, risk::testing::FakeHost& host, const std::str
   return true;
 }
 
+// Bounded: a test that never says go must not leave the helper behind.
+bool awaitGo(const std::string& directory) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(directory + "/go")) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+int runProcessTestMode(const std::string& mode, risk::LocalStore& store, char** argv, int argc) {
+  const std::string directory = argv[2];
+  if (argc < 6 || !awaitGo(directory)) return 2;
+  if (mode == "fill") {
+    for (long i = 0; i < std::atol(argv[4]); ++i) {
+      const std::string name = argv[5] + std::to_string(i);
+      store.putEntry(name, risk::testing::fillValue(name));
+    }
+    return 0;
+  }
+  if (mode == "put" && argc >= 7) {
+    store.putEntry(argv[5], argv[6]);
+    return 0;
+  }
+  if (mode == "mint") {
+    const std::string value = store.getOrCreateEntry(argv[5], [] { return "made-by-" + std::to_string(::getpid()); });
+    return writeLine(value + "\n") ? 0 : 1;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +123,7 @@ int main(int argc, char** argv) {
   risk::LocalStore store;
 
   if (mode == "dump") return dump(store, host, argv[2], names) ? 0 : 1;
+  if (mode == "fill" || mode == "put" || mode == "mint") return runProcessTestMode(mode, store, argv, argc);
   if (mode != "write" || argc < 6) return 2;
   for (long round = std::atol(argv[5]);; ++round) {
     const long index = round % names;

@@ -90,26 +90,42 @@ function renderOverview(o) {
     o.apps.map(a => [a.app, a.tokenExchanges, a.reports, a.devices]));
   table("failures", ["code", "name", "meaning", "exchanges"], o.failures.map(f => [f.code, f.name, f.text, f.count]),
     o.libraryTables ? "no failures" : "no failures (this server was built without the library's tables)");
+  table("server-actions", ["action", "meaning", "exchanges"], o.serverActions.map(a => [a.action, a.text, a.count]), "none");
 }
 
 async function refreshLists() {
   const devices = await api(`devices?page=${state.devices}&size=20`);
-  table("devices", ["installation identifier", "apps", "first seen", "last seen", "exchanges", "tokens", "reports", "risk codes"],
-    devices.items.map(d => [deviceLink(d.id), d.apps.join(", "), time(d.firstSeen), time(d.lastSeen), d.exchanges,
-      d.tokens, d.reports, d.riskCodes.join(" ")]));
+  table("devices", ["installation identifier", "verdict", "score", "decided by", "apps", "first seen", "last seen", "exchanges",
+    "tokens", "reports", "risk codes"],
+    devices.items.map(d => [deviceLink(d.id), verdictCell(d.verdict), d.score, d.reasons.join("; "), d.apps.join(", "),
+      time(d.firstSeen), time(d.lastSeen), d.exchanges, d.tokens, d.reports, d.riskCodes.join(" ")]));
   pager("devices-pager", devices, "devices", refresh);
   if (!state.device && devices.items.length) state.device = devices.items[0].id;
 
   const exchanges = await api(`exchanges?page=${state.exchanges}&size=20`);
-  table("exchanges", ["#", "time", "kind", "path", "app key", "device", "behaviour", "failure code", "error"],
+  table("exchanges", ["#", "time", "kind", "path", "app key", "device", "behaviour", "failure code", "server action", "error"],
     exchanges.items.map(x => [x.seq, time(x.time), x.kind, x.path, x.app, deviceLink(x.device), x.behaviour,
-      x.failureCode ?? "", x.error ?? ""]));
+      x.failureCode ?? "", x.serverAction ?? "", x.error ?? ""]));
   pager("exchanges-pager", exchanges, "exchanges", refresh);
 
   const unattributed = await api(`unattributed?page=${state.unattributed}&size=10`);
   fill("unattributed", ...unattributed.items.map(reportView));
   if (!unattributed.items.length) fill("unattributed", el("p", { class: "note" }, "none"));
   pager("unattributed-pager", unattributed, "unattributed", refresh);
+}
+
+function verdictCell(verdict) {
+  return el("td", { class: "verdict-" + verdict }, verdict);
+}
+
+function renderVerdict(v) {
+  fill("device-verdict", el("p", {}, "verdict ", el("b", { class: "verdict-" + v.verdict }, v.verdict),
+    ` (score ${v.score}, ${v.exchanges} exchanges, SDK level ${v.sdkLevel ?? "not sent"})`));
+  table("device-reasons", ["decided", "type", "code", "family", "severity", "reason", "text", "first exchange", "weight"],
+    v.reasons.map(r => [r.decisive ? "yes" : "", r.type, r.code, r.family, r.severity, r.reason, r.text ?? "",
+      r.firstExchange + (r.later ? " (later: weighs more)" : ""), r.weight]), "no findings");
+  table("device-coverage", ["family", "status", "blind methods"],
+    v.coverage.map(c => [c.family, c.status, (c.blind || []).join("; ")]));
 }
 
 function memberRows(members) {
@@ -149,6 +165,7 @@ async function refreshDevice() {
   fill("device-summary", `apps ${d.apps.join(", ")}; first seen ${time(d.firstSeen)}, last seen ${time(d.lastSeen)}; ` +
     `${d.exchanges} exchanges; fingerprint of ${time(d.fingerprintTime)}` +
     (d.unknownKeys.length ? `; keys the catalogue lacks: ${d.unknownKeys.join(", ")}` : ""));
+  renderVerdict(d.verdict);
   table("device-events", ["time", "type", "type name", "code", "meaning", "text"],
     d.events.map(e => [time(e.ts), e.type, e.typeName, e.code, e.meaning, e.msg ?? ""]));
   fill("device-reports", ...d.reports.items.map(reportView));

@@ -47,7 +47,10 @@ public final class Demo {
         boolean recorded = Host.awaitCalls("f4887c4", 1, 5000);
         System.out.println("host event 1000/3 " + (recorded ? "recorded" : "not delivered within 5 s"));
 
+        // The server may be kept between runs: only the requests of this run count.
+        int requestsBefore = requestCount(server);
         String token = d.e19e709(handle, APP_KEY, new String[] {"channel", "demo"});
+        int requestsOfTheToken = requestCount(server) - requestsBefore;
         System.out.println("device token: " + token);
 
         String record = admin(server, "last");
@@ -65,10 +68,10 @@ public final class Demo {
         }
 
         String again = d.e19e709(handle, APP_KEY, new String[] {"channel", "demo"});
-        String requests = number(admin(server, "count"), "count");
-        boolean cached = again.equals(token) && "1".equals(requests);
+        int requests = requestCount(server) - requestsBefore;
+        boolean cached = again.equals(token) && requests == requestsOfTheToken;
         System.out.println("second call: " + (cached ? "the same token, from the cache" : "a new token: " + again)
-                + " (server requests: " + requests + ")");
+                + " (server requests of this run: " + requests + ")");
 
         String local = d.ee29318(handle, APP_KEY, new String[] {"KEY_MANAGER_ALGORITHM", "gm", "channel", "demo"});
         System.out.println("offline Local token (" + local.length() + " characters): " + local);
@@ -80,6 +83,10 @@ public final class Demo {
         System.out.flush();
         // The library's own threads stay attached to the VM; end the process explicitly.
         System.exit(cached && reported ? 0 : 1);
+    }
+
+    private static int requestCount(String server) throws IOException {
+        return Integer.parseInt(number(admin(server, "count"), "count"));
     }
 
     /** A report in the scene "checkout"; prints what the server received and what the host was handed. */

@@ -154,7 +154,7 @@ final class Catalogue {
   }
 
   // How many codes the list "1-7,16,18-24" spans when it holds code, else 0.
-  private static int codesWidth(String codes, long code) {
+  static int codesWidth(String codes, long code) {
     int width = 0;
     boolean holds = false;
     for (String part : codes.split(",")) {

@@ -1,8 +1,5 @@
 package riskserver;
 
-import com.sun.net.httpserver.HttpExchange;
-import java.io.IOException;
-import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -42,35 +39,37 @@ final class Console {
     }
   }
 
-  void handle(HttpExchange exchange, String path) throws IOException {
+  HttpFront.Response handle(HttpFront.Request exchange, String path) {
     try {
-      if (path.startsWith("api/")) {
-        answerJson(exchange, 200, api(exchange, path.substring("api/".length())));
-      } else {
-        asset(exchange, path);
-      }
+      if (path.startsWith("api/")) return answerJson(200, api(exchange, path.substring("api/".length())));
+      return asset(exchange, path);
     } catch (Refusal refusal) {
-      Map<String, Object> error = new LinkedHashMap<>();
-      error.put("error", refusal.getMessage());
-      answerJson(exchange, refusal.status, error);
+      return error(refusal);
     }
   }
 
-  private void asset(HttpExchange exchange, String name) throws IOException, Refusal {
+  static HttpFront.Response error(Refusal refusal) {
+    Map<String, Object> error = new LinkedHashMap<>();
+    error.put("error", refusal.getMessage());
+    return answerJson(refusal.status, error);
+  }
+
+  private HttpFront.Response asset(HttpFront.Request exchange, String name) throws Refusal {
     String type = ASSETS.get(name);
     if (type == null) throw new Refusal(404, "no console page " + quoteShort(name));
     requireMethod(exchange, "GET");
     String text = Catalogue.resource(ASSET_FILES.get(name));
     if (text == null) throw new Refusal(404, "the server was built without its console page");
-    exchange.getResponseHeaders().set("Content-Type", type);
-    securityHeaders(exchange);
-    RiskServer.reply(exchange, 200, text.getBytes(StandardCharsets.UTF_8));
+    HttpFront.Response response = new HttpFront.Response(200, text.getBytes(StandardCharsets.UTF_8));
+    response.headers.put("Content-Type", type);
+    securityHeaders(response);
+    return response;
   }
 
-  private Object api(HttpExchange exchange, String command) throws IOException, Refusal {
+  private Object api(HttpFront.Request exchange, String command) throws Refusal {
     Map<String, String> query;
     try {
-      query = RiskServer.parseQuery(exchange.getRequestURI().getRawQuery());
+      query = RiskServer.parseQuery(exchange.uri.getRawQuery());
     } catch (IllegalArgumentException e) {
       throw new Refusal(400, "the query is not URL-encoded");
     }
@@ -148,13 +147,13 @@ final class Console {
     return out;
   }
 
-  private static Map<String, String> form(HttpExchange exchange) throws IOException, Refusal {
-    String type = exchange.getRequestHeaders().getFirst("Content-Type");
+  private static Map<String, String> form(HttpFront.Request exchange) throws Refusal {
+    String type = exchange.header("content-type");
     if (type == null || !type.startsWith("application/x-www-form-urlencoded")) {
       throw new Refusal(415, "send the form as application/x-www-form-urlencoded");
     }
-    byte[] body = readLimited(exchange.getRequestBody(), MAX_FORM_BYTES);
-    if (body == null) throw new Refusal(413, "the form is larger than " + MAX_FORM_BYTES + " bytes");
+    byte[] body = exchange.body;
+    if (body.length > MAX_FORM_BYTES) throw new Refusal(413, "the form is larger than " + MAX_FORM_BYTES + " bytes");
     try {
       return RiskServer.parseQuery(new String(body, StandardCharsets.UTF_8));
     } catch (IllegalArgumentException e) {
@@ -162,14 +161,8 @@ final class Console {
     }
   }
 
-  /** The body, or null when it is longer than limit. */
-  static byte[] readLimited(InputStream in, int limit) throws IOException {
-    byte[] body = in.readNBytes(limit + 1);
-    return body.length > limit ? null : body;
-  }
-
-  private static void requireMethod(HttpExchange exchange, String method) throws Refusal {
-    if (!method.equals(exchange.getRequestMethod())) throw new Refusal(405, method + " only");
+  static void requireMethod(HttpFront.Request exchange, String method) throws Refusal {
+    if (!method.equals(exchange.method)) throw new Refusal(405, method + " only");
   }
 
   private static int pageSize(Map<String, String> query) throws Refusal {
@@ -195,15 +188,16 @@ final class Console {
     return "'" + shown + "'";
   }
 
-  private static void securityHeaders(HttpExchange exchange) {
-    exchange.getResponseHeaders().set("Content-Security-Policy", "default-src 'self'; img-src 'self' data:");
-    exchange.getResponseHeaders().set("X-Content-Type-Options", "nosniff");
-    exchange.getResponseHeaders().set("Cache-Control", "no-store");
+  private static void securityHeaders(HttpFront.Response response) {
+    response.headers.put("Content-Security-Policy", "default-src 'self'; img-src 'self' data:");
+    response.headers.put("X-Content-Type-Options", "nosniff");
+    response.headers.put("Cache-Control", "no-store");
   }
 
-  static void answerJson(HttpExchange exchange, int status, Object value) throws IOException {
-    exchange.getResponseHeaders().set("Content-Type", "application/json; charset=utf-8");
-    securityHeaders(exchange);
-    RiskServer.reply(exchange, status, (Json.write(value) + "\n").getBytes(StandardCharsets.UTF_8));
+  static HttpFront.Response answerJson(int status, Object value) {
+    HttpFront.Response response = new HttpFront.Response(status, (Json.write(value) + "\n").getBytes(StandardCharsets.UTF_8));
+    response.headers.put("Content-Type", "application/json; charset=utf-8");
+    securityHeaders(response);
+    return response;
   }
 }

@@ -35,6 +35,9 @@ final class ConsoleData {
     final List<Map<String, Object>> tokens = new ArrayList<>();
     final List<Map<String, Object>> reports = new ArrayList<>();
     final Set<String> histories = new LinkedHashSet<>(); // the distinct K350 texts it sent
+    final List<String> historyByExchange = new ArrayList<>(); // K350 of each exchange, null where none
+    Integer sdkLevel; // as the device last sent it
+    private Map<String, Object> verdict;
 
     Device(String id) {
       this.id = id;
@@ -69,6 +72,7 @@ final class ConsoleData {
       device.reports.add(record);
       Object history = ((Map<String, Object>) record.get("situation")).get("K350");
       if (history instanceof String) device.histories.add((String) history);
+      device.historyByExchange.add(history instanceof String ? (String) history : null);
       return;
     }
     Object data = record.get("data");
@@ -82,6 +86,9 @@ final class ConsoleData {
     device.fingerprintTime = time(record);
     String history = collected.get("K350");
     if (history != null) device.histories.add(history);
+    device.historyByExchange.add(history);
+    Integer sdk = sdkLevel(record);
+    if (sdk != null) device.sdkLevel = sdk;
     Object token = record.get("token");
     if (token != null) {
       Map<String, Object> issued = new LinkedHashMap<>();
@@ -91,6 +98,54 @@ final class ConsoleData {
       issued.put("app", appKey(record));
       device.tokens.add(issued);
     }
+  }
+
+  /** The SDK level a token request names: its header's API level, else the property it sent. */
+  @SuppressWarnings("unchecked")
+  static Integer sdkLevel(Map<String, Object> record) {
+    Object header = record.get("header");
+    Object level = header instanceof Map ? ((Map<String, Object>) header).get("api_level") : null;
+    Object data = record.get("data");
+    if (level == null && data instanceof Map) level = ((Map<String, String>) data).get("K1074");
+    try {
+      int value = Integer.parseInt(String.valueOf(level).trim());
+      return value > 0 ? value : null;
+    } catch (NumberFormatException e) {
+      return null;
+    }
+  }
+
+  /** The device's verdict by the severity table, worked out once per view. */
+  Map<String, Object> verdict(Device device) {
+    if (device.verdict == null) {
+      List<List<Map<String, Object>>> byExchange = new ArrayList<>();
+      for (String history : device.historyByExchange) byExchange.add(history == null ? List.of() : parsedEvents(history));
+      device.verdict = Verdicts.get().judge(byExchange, device.sdkLevel);
+    }
+    return device.verdict;
+  }
+
+  private final Map<String, List<Map<String, Object>>> parsedHistories = new java.util.HashMap<>();
+
+  // The well-formed events of a K350 text; a text that does not parse names none.
+  @SuppressWarnings("unchecked")
+  List<Map<String, Object>> parsedEvents(String history) {
+    return parsedHistories.computeIfAbsent(history, text -> {
+      List<Map<String, Object>> events = new ArrayList<>();
+      Object parsed;
+      try {
+        parsed = Json.parse(text);
+      } catch (IllegalArgumentException e) {
+        return events;
+      }
+      if (!(parsed instanceof List)) return events;
+      for (Object item : (List<Object>) parsed) {
+        if (!(item instanceof Map)) continue;
+        Map<String, Object> event = (Map<String, Object>) item;
+        if (event.get("event") instanceof Long && event.get("code") instanceof Long) events.add(event);
+      }
+      return events;
+    });
   }
 
   private Device device(String id) {
@@ -104,6 +159,7 @@ final class ConsoleData {
   Map<String, Object> overview() {
     Map<String, Map<String, Object>> apps = new TreeMap<>();
     Map<Integer, Integer> failures = new TreeMap<>(Collections.reverseOrder());
+    Map<String, Integer> actions = new TreeMap<>();
     int tokens = 0;
     int reports = 0;
     for (Map<String, Object> record : records) {
@@ -111,7 +167,9 @@ final class ConsoleData {
       if (situation) reports++;
       else tokens++;
       Object code = record.get("failureCode");
-      if (code instanceof Integer) failures.merge((Integer) code, 1, Integer::sum);
+      if (code instanceof Number) failures.merge(((Number) code).intValue(), 1, Integer::sum);
+      Object action = record.get("serverAction");
+      if (action instanceof String) actions.merge((String) action, 1, Integer::sum);
       String app = appKey(record);
       if (app == null) continue;
       Map<String, Object> row = apps.computeIfAbsent(app, key -> newAppRow(key));
@@ -132,6 +190,7 @@ final class ConsoleData {
     out.put("apps", new ArrayList<>(apps.values()));
     out.put("timeline", timeline());
     out.put("failures", failureRows(failures));
+    out.put("serverActions", actionRows(actions));
     out.put("riskCodes", riskCodeRows());
     out.put("libraryTables", catalogue.hasLibraryTables());
     return out;
@@ -184,6 +243,18 @@ final class ConsoleData {
     return rows;
   }
 
+  private static List<Map<String, Object>> actionRows(Map<String, Integer> actions) {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    actions.forEach((action, count) -> {
+      Map<String, Object> row = new LinkedHashMap<>();
+      row.put("action", action);
+      row.put("text", FailureCode.serverActionText(action));
+      row.put("count", count);
+      rows.add(row);
+    });
+    return rows;
+  }
+
   // For each risk-code key, the devices whose latest fingerprint carries it.
   private List<Map<String, Object>> riskCodeRows() {
     List<Map<String, Object>> rows = new ArrayList<>();
@@ -201,10 +272,15 @@ final class ConsoleData {
     return rows;
   }
 
-  /** Devices, most recently seen first. */
+  /** Devices, riskiest first (by the verdict's score), then most recently seen. */
   Map<String, Object> devicePage(int page, int size) {
     List<Device> all = new ArrayList<>(devices.values());
-    all.sort((a, b) -> Long.compare(b.lastSeen, a.lastSeen));
+    Map<Device, Long> scores = new java.util.HashMap<>();
+    for (Device device : all) scores.put(device, (Long) verdict(device).get("score"));
+    all.sort((a, b) -> {
+      int byScore = Long.compare(scores.get(b), scores.get(a));
+      return byScore != 0 ? byScore : Long.compare(b.lastSeen, a.lastSeen);
+    });
     List<Map<String, Object>> rows = new ArrayList<>();
     for (Device device : slice(all, page, size)) {
       Map<String, Object> row = new LinkedHashMap<>();
@@ -216,6 +292,10 @@ final class ConsoleData {
       row.put("tokens", device.tokens.size());
       row.put("reports", device.reports.size());
       row.put("riskCodes", presentRiskCodes(device.fingerprint));
+      Map<String, Object> verdict = verdict(device);
+      row.put("verdict", verdict.get("verdict"));
+      row.put("score", verdict.get("score"));
+      row.put("reasons", decisiveReasons(verdict));
       rows.add(row);
     }
     return page(rows, all.size(), page, size);
@@ -251,6 +331,7 @@ final class ConsoleData {
     row.put("device", device);
     row.put("behaviour", record.get("behaviour"));
     row.put("failureCode", record.get("failureCode"));
+    row.put("serverAction", record.get("serverAction"));
     row.put("error", record.get("error"));
     return row;
   }
@@ -264,6 +345,7 @@ final class ConsoleData {
     out.put("lastSeen", device.lastSeen);
     out.put("exchanges", device.exchanges);
     out.put("fingerprintTime", device.fingerprintTime);
+    out.put("verdict", verdict(device));
     List<String> unknown = new ArrayList<>();
     out.put("fingerprint", namedMembers(device.fingerprint, unknown, false));
     out.put("unknownKeys", unknown);
@@ -348,6 +430,15 @@ final class ConsoleData {
     return row;
   }
 
+  @SuppressWarnings("unchecked")
+  private static List<String> decisiveReasons(Map<String, Object> verdict) {
+    List<String> out = new ArrayList<>();
+    for (Map<String, Object> reason : (List<Map<String, Object>>) verdict.get("reasons")) {
+      if (Boolean.TRUE.equals(reason.get("decisive"))) out.add(reason.get("reason") + (Boolean.TRUE.equals(reason.get("later")) ? " (later)" : ""));
+    }
+    return out;
+  }
+
   private List<String> presentRiskCodes(Map<String, String> fingerprint) {
     List<String> present = new ArrayList<>();
     for (String key : catalogue.riskCodeKeys()) {
@@ -357,23 +448,10 @@ final class ConsoleData {
   }
 
   // The events of every history the device sent, once each, newest first.
-  @SuppressWarnings("unchecked")
   private List<Map<String, Object>> events(Set<String> histories) {
     Map<String, Map<String, Object>> unique = new LinkedHashMap<>();
     for (String history : histories) {
-      Object parsed;
-      try {
-        parsed = Json.parse(history);
-      } catch (IllegalArgumentException e) {
-        continue; // a history that does not parse names no events
-      }
-      if (!(parsed instanceof List)) continue;
-      for (Object item : (List<Object>) parsed) {
-        if (!(item instanceof Map)) continue;
-        Map<String, Object> event = (Map<String, Object>) item;
-        if (!(event.get("event") instanceof Long) || !(event.get("code") instanceof Long)) continue;
-        unique.putIfAbsent(Json.write(new TreeMap<>(event)), event);
-      }
+      for (Map<String, Object> event : parsedEvents(history)) unique.putIfAbsent(Json.write(new TreeMap<>(event)), event);
     }
     List<Map<String, Object>> rows = new ArrayList<>();
     for (Map<String, Object> event : unique.values()) rows.add(eventRow(event));

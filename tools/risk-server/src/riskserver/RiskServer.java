@@ -1,65 +1,58 @@
 package riskserver;
 
-import com.sun.net.httpserver.HttpExchange;
-import com.sun.net.httpserver.HttpServer;
 import java.io.IOException;
-import java.io.OutputStream;
 import java.io.PrintStream;
-import java.net.InetAddress;
-import java.net.InetSocketAddress;
 import java.net.URLDecoder;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
 
 /**
  * Reference risk server on the loopback interface. Token exchanges go to any path but the
  * admin and console ones; "/udid/sa-m" takes situation reports. Admin paths:
- * GET /admin/requests (all records as JSON), GET /admin/situations (the reports alone),
- * GET /admin/last, GET /admin/count, POST /admin/behave?mode=..&times=N (times -1: from now on),
- * POST /admin/reset. The risk console is under /console/.
+ * GET /admin/requests (all records kept, as JSON), GET /admin/situations (the reports alone),
+ * GET /admin/last, GET /admin/count, GET /admin/retention, POST /admin/behave?mode=..&times=N
+ * (times -1: from now on), POST /admin/reset. The risk console is under /console/; backends ask
+ * GET /api/verdict?token=... .
+ * Only requests addressed to the server's own loopback address and port are answered, and a
+ * state change comes only by POST, never from another origin.
  */
 public final class RiskServer implements AutoCloseable {
   static final int MAX_URI_CHARS = 8192;
   static final int MAX_EXCHANGE_BYTES = 16 * 1024 * 1024;
-  // The JDK's server reads it once, when its first server is made. Without it every answer on a
-  // reused connection waits about 40 ms: the body's segment is held back (Nagle) until the
-  // client's delayed acknowledgement of the headers' segment.
-  private static final String NODELAY = "sun.net.httpserver.nodelay";
 
-  private final HttpServer http;
-  private final ExecutorService workers;
-  private final Exchanges exchanges = new Exchanges();
-  private final Console console = new Console(exchanges::records);
+  private final HttpFront http;
+  private final Exchanges exchanges;
+  private final Console console;
+  private final VerdictApi verdicts;
 
-  private RiskServer(HttpServer http, ExecutorService workers) {
-    this.http = http;
-    this.workers = workers;
+  private RiskServer(int port, Retention retention, Store store) throws IOException {
+    exchanges = new Exchanges(retention, store);
+    console = new Console(exchanges::records);
+    verdicts = new VerdictApi(exchanges::records, exchanges::owner);
+    http = new HttpFront(port, MAX_EXCHANGE_BYTES, this::route);
   }
 
   /** Starts on 127.0.0.1; port 0 picks a free one. */
   public static RiskServer start(int port) throws IOException {
-    if (System.getProperty(NODELAY) == null) System.setProperty(NODELAY, "true");
-    HttpServer http = HttpServer.create(new InetSocketAddress(InetAddress.getLoopbackAddress(), port), 64);
-    ExecutorService workers = Executors.newCachedThreadPool(runnable -> {
-      Thread thread = new Thread(runnable, "risk-server");
-      thread.setDaemon(true);
-      return thread;
-    });
-    RiskServer server = new RiskServer(http, workers);
-    http.createContext("/", server::route);
-    http.setExecutor(workers);
-    http.start();
-    return server;
+    return start(port, Retention.DEFAULT);
+  }
+
+  static RiskServer start(int port, Retention retention) throws IOException {
+    return new RiskServer(port, retention, null);
+  }
+
+  /** With a store: what it holds is read back first (within the memory bound), and every new record is stored. */
+  static RiskServer start(int port, Retention retention, Store store) throws IOException {
+    return new RiskServer(port, retention, store);
   }
 
   public int port() {
-    return http.getAddress().getPort();
+    return http.port();
   }
 
   public String baseUrl() {
@@ -79,47 +72,54 @@ public final class RiskServer implements AutoCloseable {
     return exchanges.records();
   }
 
+  int openConnections() {
+    return http.openConnections();
+  }
+
   @Override public void close() {
-    http.stop(0);
-    workers.shutdownNow();
+    http.close();
+    exchanges.close();
   }
 
-  private void route(HttpExchange exchange) throws IOException {
-    try {
-      if (exchange.getRequestURI().toString().length() > MAX_URI_CHARS) {
-        reply(exchange, 414, ("the address is longer than " + MAX_URI_CHARS + " characters\n").getBytes(StandardCharsets.UTF_8));
-        return;
-      }
-      String path = exchange.getRequestURI().getPath();
-      if (path.startsWith("/admin/")) {
-        admin(exchange, path.substring("/admin/".length()));
-      } else if (path.equals("/console")) {
-        exchange.getResponseHeaders().set("Location", "/console/");
-        reply(exchange, 301, new byte[0]);
-      } else if (path.startsWith("/console/")) {
-        console.handle(exchange, path.substring("/console/".length()));
-      } else if ("POST".equals(exchange.getRequestMethod())) {
-        exchanges.handle(exchange);
-      } else {
-        reply(exchange, 405, "POST only\n".getBytes(StandardCharsets.UTF_8));
-      }
-    } catch (RuntimeException e) {
-      // The cause goes to the server's own output, not to the client.
-      System.err.println("risk-server: " + exchange.getRequestMethod() + " " + exchange.getRequestURI().getPath() + ": " + e);
-      reply(exchange, 500, "internal error\n".getBytes(StandardCharsets.UTF_8));
-    } finally {
-      exchange.close();
+  private HttpFront.Response route(HttpFront.Request request) {
+    String misdirected = misdirected(request);
+    if (misdirected != null) return HttpFront.Response.text(403, misdirected + "\n");
+    String path = request.uri.getPath();
+    if (path == null) return HttpFront.Response.text(400, "Bad Request: no path\n");
+    if (path.startsWith("/admin/")) return admin(request, path.substring("/admin/".length()));
+    if (path.equals("/console")) {
+      HttpFront.Response moved = new HttpFront.Response(301, new byte[0]);
+      moved.headers.put("Location", "/console/");
+      return moved;
     }
+    if (path.startsWith("/console/")) return console.handle(request, path.substring("/console/".length()));
+    if (path.equals("/api/verdict")) return verdicts.handle(request);
+    if ("POST".equals(request.method)) return exchanges.handle(request);
+    return HttpFront.Response.text(405, "POST only\n");
   }
 
-  private void admin(HttpExchange exchange, String command) throws IOException {
+  // Why a request is not for this server: another Host (a rebound name), or a state change
+  // sent by a page of another origin. Null when it is.
+  private String misdirected(HttpFront.Request request) {
+    String self = "127.0.0.1:" + port();
+    if (!self.equals(request.header("host"))) return "this server answers only requests addressed to " + self;
+    if ("GET".equals(request.method) || "HEAD".equals(request.method)) return null;
+    String origin = request.header("origin");
+    if (origin != null && !origin.equals("http://" + self)) return "no state change from the origin " + origin;
+    if ("cross-site".equals(request.header("sec-fetch-site"))) return "no state change from another site";
+    return null;
+  }
+
+  private HttpFront.Response admin(HttpFront.Request request, String command) {
     Map<String, String> query;
     try {
-      query = parseQuery(exchange.getRequestURI().getRawQuery());
+      query = parseQuery(request.uri.getRawQuery());
     } catch (IllegalArgumentException e) {
-      reply(exchange, 400, "the query is not URL-encoded\n".getBytes(StandardCharsets.UTF_8));
-      return;
+      return HttpFront.Response.text(400, "the query is not URL-encoded\n");
     }
+    boolean changes = command.equals("behave") || command.equals("reset");
+    String method = changes ? "POST" : "GET";
+    if (!method.equals(request.method)) return HttpFront.Response.text(405, method + " only\n");
     Object answer;
     switch (command) {
       case "requests":
@@ -141,12 +141,14 @@ public final class RiskServer implements AutoCloseable {
       case "count":
         answer = Map.of("count", exchanges.records().size());
         break;
+      case "retention":
+        answer = exchanges.retention();
+        break;
       case "behave":
         try {
           behave(query, Integer.parseInt(query.getOrDefault("times", "1")));
         } catch (IllegalArgumentException e) {
-          reply(exchange, 400, ("bad behaviour: " + e.getMessage() + "\n").getBytes(StandardCharsets.UTF_8));
-          return;
+          return HttpFront.Response.text(400, "bad behaviour: " + e.getMessage() + "\n");
         }
         answer = Map.of("queued", true);
         break;
@@ -155,19 +157,11 @@ public final class RiskServer implements AutoCloseable {
         answer = Map.of("reset", true);
         break;
       default:
-        reply(exchange, 404, "unknown admin path\n".getBytes(StandardCharsets.UTF_8));
-        return;
+        return HttpFront.Response.text(404, "unknown admin path\n");
     }
-    exchange.getResponseHeaders().set("Content-Type", "application/json");
-    reply(exchange, 200, (Json.write(answer) + "\n").getBytes(StandardCharsets.UTF_8));
-  }
-
-  static void reply(HttpExchange exchange, int status, byte[] body) throws IOException {
-    exchange.sendResponseHeaders(status, body.length == 0 ? -1 : body.length);
-    if (body.length == 0) return;
-    try (OutputStream out = exchange.getResponseBody()) {
-      out.write(body);
-    }
+    HttpFront.Response response = new HttpFront.Response(200, (Json.write(answer) + "\n").getBytes(StandardCharsets.UTF_8));
+    response.headers.put("Content-Type", "application/json");
+    return response;
   }
 
   /** Throws IllegalArgumentException for a malformed escape. */
@@ -184,8 +178,10 @@ public final class RiskServer implements AutoCloseable {
   }
 
   private static void usage(PrintStream out) {
-    out.println("usage: risk-server [--port N]");
+    out.println("usage: risk-server [--port N] [--keep-records N] [--keep-mib N] [--database FILE|memory|jdbc:postgresql://...]"
+        + " [--retain-days N] [--retain-records N]");
     out.println("       risk-server --decode-local TOKEN [--app-key KEY]");
+    out.println("       risk-server --decode-request BODY_FILE --query QUERY [--app-key KEY]");
     out.println("       risk-server --open-snapshot BASE64 --app-key KEY [--text TEXT]");
     out.println("       risk-server --send-situation URL --app-key KEY [--alg gm] [--package NAME] [--sdk-version V]"
         + "   (the document on standard input)");
@@ -194,7 +190,7 @@ public final class RiskServer implements AutoCloseable {
   public static void main(String[] args) throws Exception {
     Map<String, String> options = new HashMap<>();
     for (int i = 0; i < args.length; i++) {
-      boolean known = args[i].matches("--(port|decode-local|app-key|open-snapshot|text|send-situation|alg|package|sdk-version)");
+      boolean known = args[i].matches("--(port|keep-records|keep-mib|database|retain-days|retain-records|decode-local|decode-request|query|app-key|open-snapshot|text|send-situation|alg|package|sdk-version)");
       if (!known || i + 1 >= args.length) {
         usage(System.err);
         System.exit(2);
@@ -207,6 +203,13 @@ public final class RiskServer implements AutoCloseable {
       System.out.println(Json.write(decoded));
       System.exit(decoded.containsKey("error") ? 1 : 0);
     }
+    if (options.containsKey("decode-request")) {
+      Map<String, Object> decoded = RequestDecoder.decode(
+          java.nio.file.Files.readAllBytes(java.nio.file.Paths.get(options.get("decode-request"))),
+          options.getOrDefault("query", ""), appKey);
+      System.out.println(Json.writeIndented(decoded));
+      System.exit(decoded.containsKey("error") ? 1 : 0);
+    }
     if (options.containsKey("open-snapshot") || options.containsKey("send-situation")) {
       if (appKey == null) {
         usage(System.err);
@@ -214,12 +217,35 @@ public final class RiskServer implements AutoCloseable {
       }
       System.exit(options.containsKey("open-snapshot") ? openSnapshot(options, appKey) : sendSituation(options, appKey));
     }
-    RiskServer server = start(Integer.parseInt(options.getOrDefault("port", "0")));
+    Retention retention = new Retention(Integer.parseInt(options.getOrDefault("keep-records", String.valueOf(Retention.DEFAULT.records))),
+        Long.parseLong(options.getOrDefault("keep-mib", String.valueOf(Retention.DEFAULT.bytes >> 20))) << 20);
+    Store store = openStore(options);
+    RiskServer server = start(Integer.parseInt(options.getOrDefault("port", "0")), retention, store);
     Runtime.getRuntime().addShutdownHook(new Thread(server::close));
     System.out.println("risk-server listening on " + server.baseUrl());
     System.out.println("risk console at " + server.baseUrl() + "/console/");
+    System.out.println("records stored in " + (store == null ? "memory only" : store.address()));
     System.out.flush();
     Thread.currentThread().join();
+  }
+
+  // The database of --database: by default an SQLite file beside the server's jar; "memory" keeps nothing.
+  private static Store openStore(Map<String, String> options) throws Exception {
+    String database = options.get("database");
+    if ("memory".equals(database)) return null;
+    if (database == null) {
+      java.nio.file.Path jar = java.nio.file.Paths.get(RiskServer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+      database = jar.resolveSibling("risk-server.db").toString();
+    }
+    Store.Retention retention = new Store.Retention(Long.parseLong(options.getOrDefault("retain-days", "0")),
+        Long.parseLong(options.getOrDefault("retain-records", "0")));
+    try {
+      return Store.open(database, retention);
+    } catch (java.sql.SQLException e) {
+      System.err.println("risk-server: cannot open the database " + database + ": " + e.getMessage());
+      System.exit(1);
+      return null;
+    }
   }
 
   private static int openSnapshot(Map<String, String> options, String appKey) {
@@ -241,19 +267,98 @@ public final class RiskServer implements AutoCloseable {
     return 0;
   }
 
+  /** How much the server keeps of its exchanges: the newest records within a count and a size. */
+  static final class Retention {
+    static final Retention DEFAULT = new Retention(100_000, 256L * 1024 * 1024);
+    final int records;
+    final long bytes;
+
+    Retention(int records, long bytes) {
+      this.records = records;
+      this.bytes = bytes;
+    }
+  }
+
   /** Keeps what each exchange carried, in arrival order, and whom each token was issued to. */
-  static final class Exchanges {
+  static final class Exchanges implements AutoCloseable {
     final Behaviour.Plan plan = new Behaviour.Plan();
-    private final List<Map<String, Object>> records = new ArrayList<>();
+    private final Retention retention;
+    private final Store store; // null: memory only
+    private final Map<String, List<Map<String, Object>>> byDevice = new HashMap<>();
+    private long storeErrors;
+    private final ArrayDeque<Map<String, Object>> records = new ArrayDeque<>();
     private final Map<String, String> tokenOwners = new HashMap<>();
+    private long keptBytes;
+    private long droppedRecords;
+    private long droppedBytes;
+    private long seq;
+
+    Exchanges(Retention retention, Store store) {
+      this.retention = retention;
+      this.store = store;
+      if (store == null) return;
+      try {
+        seq = store.lastSeq();
+        for (Map<String, Object> record : store.newest(retention.records)) hold(record);
+      } catch (java.sql.SQLException e) {
+        throw new IllegalStateException("cannot read the database: " + e.getMessage(), e);
+      }
+    }
+
+    @Override public void close() {
+      if (store != null) store.close();
+    }
+
+    /** The installation identifier a record belongs to: its own "K58", or the owner of a report's token. */
+    @SuppressWarnings("unchecked")
+    static String deviceOf(Map<String, Object> record) {
+      Object data = record.get("data");
+      if (data instanceof Map) {
+        String id = ((Map<String, String>) data).get("K58");
+        return id == null || id.isEmpty() ? null : id;
+      }
+      return record.get("device") instanceof String ? (String) record.get("device") : null;
+    }
 
     synchronized List<Map<String, Object>> records() {
       return new ArrayList<>(records);
     }
 
+    synchronized Map<String, Object> retention() {
+      Map<String, Object> out = new LinkedHashMap<>();
+      out.put("maxRecords", retention.records);
+      out.put("maxBytes", retention.bytes);
+      out.put("records", records.size());
+      out.put("bytes", keptBytes);
+      out.put("droppedRecords", droppedRecords);
+      out.put("droppedBytes", droppedBytes);
+      if (store != null) {
+        try {
+          out.put("stored", store.summary());
+        } catch (java.sql.SQLException e) {
+          out.put("stored", Map.of("error", e.getMessage()));
+        }
+        out.put("storeErrors", storeErrors);
+      }
+      return out;
+    }
+
     synchronized void reset() {
       records.clear();
       tokenOwners.clear();
+      byDevice.clear();
+      if (store != null) {
+        try {
+          store.clear();
+        } catch (java.sql.SQLException e) {
+          storeErrors++;
+          System.err.println("risk-server: cannot clear the database: " + e.getMessage());
+        }
+      }
+      keptBytes = 0;
+      droppedRecords = 0;
+      droppedBytes = 0;
+      seq = 0;
       plan.reset();
     }
 
@@ -261,48 +366,84 @@ public final class RiskServer implements AutoCloseable {
       return tokenOwners.get(token);
     }
 
-    @SuppressWarnings("unchecked")
+    // What a record holds, by the bytes the exchange carried (its body and its unpacked payload).
+    private static long size(Map<String, Object> record) {
+      long body = record.get("bodyBytes") instanceof Number ? ((Number) record.get("bodyBytes")).longValue() : 0;
+      long payload = record.get("payloadBytes") instanceof Number ? ((Number) record.get("payloadBytes")).longValue() : 0;
+      return 512 + Math.max(body, payload);
+    }
+
     private synchronized void keep(Map<String, Object> record) {
-      record.put("seq", records.size() + 1);
-      records.add(record);
-      Object token = record.get("token");
-      Object data = record.get("data");
-      if (token != null && data instanceof Map) {
-        String device = ((Map<String, String>) data).get("K58");
-        if (device != null && !device.isEmpty()) tokenOwners.put((String) token, device);
+      record.put("seq", ++seq);
+      hold(record);
+      if (store == null) return;
+      String device = deviceOf(record);
+      try {
+        store.save(record, device, device == null ? null : deviceRow(device));
+      } catch (java.sql.SQLException e) {
+        storeErrors++;
+        System.err.println("risk-server: cannot store exchange " + seq + ": " + e.getMessage());
       }
     }
 
-    void handle(HttpExchange exchange) throws IOException {
+    // In memory: the newest records within the bound, whom each token was issued to, each device's records.
+    private void hold(Map<String, Object> record) {
+      records.addLast(record);
+      keptBytes += size(record);
+      // The oldest go first; the newest record stays even when it alone is over the size.
+      while (records.size() > 1 && (records.size() > retention.records || keptBytes > retention.bytes)) {
+        Map<String, Object> dropped = records.removeFirst();
+        if (dropped.get("token") != null) tokenOwners.remove(dropped.get("token"));
+        String owner = deviceOf(dropped);
+        List<Map<String, Object>> own = owner == null ? null : byDevice.get(owner);
+        if (own != null && !own.isEmpty() && own.get(0) == dropped) {
+          own.remove(0); // the oldest record overall is its device's oldest too
+          if (own.isEmpty()) byDevice.remove(owner);
+        }
+        long bytes = size(dropped);
+        keptBytes -= bytes;
+        droppedRecords++;
+        droppedBytes += bytes;
+      }
+      String device = deviceOf(record);
+      if (device == null) return;
+      byDevice.computeIfAbsent(device, id -> new ArrayList<>()).add(record);
+      if (record.get("token") != null && record.get("data") instanceof Map) tokenOwners.put((String) record.get("token"), device);
+    }
+
+    // The device's row as it is stored: its times and its verdict now.
+    private Map<String, Object> deviceRow(String id) {
+      ConsoleData data = new ConsoleData(Catalogue.get(), byDevice.getOrDefault(id, List.of()));
+      ConsoleData.Device device = data.find(id);
+      if (device == null) return null;
+      Map<String, Object> verdict = data.verdict(device);
+      Map<String, Object> row = new LinkedHashMap<>();
+      row.put("firstSeen", device.firstSeen);
+      row.put("lastSeen", device.lastSeen);
+      row.put("verdict", verdict.get("verdict"));
+      row.put("score", verdict.get("score"));
+      row.put("detail", verdict);
+      return row;
+    }
+
+    HttpFront.Response handle(HttpFront.Request request) {
       Map<String, Object> record = new LinkedHashMap<>();
       Behaviour behaviour = plan.next();
       record.put("time", System.currentTimeMillis());
-      record.put("path", exchange.getRequestURI().getPath());
+      record.put("path", request.uri.getPath());
       record.put("behaviour", behaviour.mode.name().toLowerCase());
-      byte[] body = Console.readLimited(exchange.getRequestBody(), MAX_EXCHANGE_BYTES);
-      if (body == null) {
-        reply(exchange, 413, ("the body is larger than " + MAX_EXCHANGE_BYTES + " bytes\n").getBytes(StandardCharsets.UTF_8));
-        return;
-      }
       TokenExchange.Outcome outcome;
       try {
-        outcome = TokenExchange.answer(exchange.getRequestURI(), body, behaviour, record, this::owner);
+        outcome = TokenExchange.answer(request.uri, request.body, behaviour, record, this::owner);
       } catch (IllegalArgumentException e) {
         outcome = TokenExchange.Outcome.rejected(400, "the query is not URL-encoded", record);
         record.put("failureCode", FailureCode.NOT_DECIPHERED);
       }
       keep(record);
-      if (behaviour.delayMs > 0) sleep(behaviour.delayMs);
-      if (outcome.closeConnection) return; // closing without a status line drops the connection
-      reply(exchange, outcome.status, outcome.body);
-    }
-
-    private static void sleep(long ms) {
-      try {
-        Thread.sleep(ms);
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-      }
+      HttpFront.Response response = outcome.closeConnection ? HttpFront.Response.dropped()
+          : new HttpFront.Response(outcome.status, outcome.body);
+      response.delayMs = behaviour.delayMs;
+      return response;
     }
   }
 }

@@ -54,6 +54,8 @@ final class TokenExchange {
     Outcome outcome = read(uri, body, behaviour, record, situation, tokenOwner);
     int code = FailureCode.of(behaviour, outcome, situation);
     if (code != 0) record.put("failureCode", code);
+    String action = FailureCode.serverAction(behaviour);
+    if (action != null) record.put("serverAction", action);
     return outcome;
   }
 
@@ -73,6 +75,7 @@ final class TokenExchange {
     byte[] archive = body.length == 0 ? null : scheme.decrypt(body);
     byte[] payload = archive == null ? null : Container.unpack(archive);
     if (payload == null) return Outcome.rejected(400, "body does not decipher and unzip", record);
+    record.put("payloadBytes", payload.length);
     boolean signValid = scheme.sign(payload).equals(query.get("sign"));
     record.put("signValid", signValid);
     if (!signValid || behaviour.mode == Behaviour.Mode.BAD_SIGN) return Outcome.rejected(403, "bad sign", record);

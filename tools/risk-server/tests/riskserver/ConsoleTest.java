@@ -128,6 +128,35 @@ public class ConsoleTest {
   }
 
   @Test
+  public void emptyTokensCountAsTheLibrarysCodeAndAClosedConnectionAsTheServersOwnAction() throws Exception {
+    server.behave(Map.of("mode", "empty_token"), 1);
+    server.behave(Map.of("mode", "nul_token"), 1);
+    server.behave(Map.of("mode", "close"), 1);
+    for (int i = 0; i < 3; i++) {
+      try {
+        client.token("app-e", "gm", Map.of("K58", "dev-e"));
+      } catch (IllegalStateException expected) {
+        // an empty token, or a connection closed twice
+      }
+    }
+    Map<String, Object> overview = json(client.get("/console/api/overview"));
+    List<Map<String, Object>> failures = list(overview, "failures");
+    assertEquals(failures.toString(), 1, failures.size());
+    assertEquals(-1007L, failures.get(0).get("code"));
+    assertEquals(2L, failures.get(0).get("count"));
+    assertEquals("kTokenEmpty", failures.get(0).get("name"));
+    List<Map<String, Object>> actions = list(overview, "serverActions");
+    assertEquals(1, actions.size());
+    assertEquals("close", actions.get(0).get("action"));
+    assertEquals(1L, actions.get(0).get("count"));
+    // The host sent the closed request again and got its token.
+    Map<String, Object> exchanges = json(client.get("/console/api/exchanges"));
+    assertEquals(4L, exchanges.get("total"));
+    assertEquals(null, list(exchanges, "items").get(0).get("failureCode"));
+    assertEquals("close", list(exchanges, "items").get(1).get("serverAction"));
+  }
+
+  @Test
   public void thousandsOfExchangesArePaged() throws Exception {
     for (int i = 0; i < 2000; i++) client.token("app-p", i % 2 == 0 ? "gm" : null, Map.of("K58", "dev-" + i));
     Map<String, Object> devices = json(client.get("/console/api/devices?page=3&size=50"));

@@ -7,7 +7,7 @@ import java.util.Map;
 
 /**
  * By hand, not a test: times situation reports on one kept-alive connection against a server in
- * this JVM. Run with -Dsun.net.httpserver.nodelay=false to see the acknowledgement stall.
+ * this JVM.
  */
 public final class ReusedConnectionBench {
   private ReusedConnectionBench() {}
@@ -26,8 +26,7 @@ public final class ReusedConnectionBench {
         if (i >= 10) micros.add((System.nanoTime() - start) / 1000);
       }
       Collections.sort(micros);
-      System.out.printf("nodelay=%s reports=%d median=%d us p90=%d us max=%d us%n",
-          System.getProperty("sun.net.httpserver.nodelay"), micros.size(), micros.get(micros.size() / 2),
+      System.out.printf("reports=%d median=%d us p90=%d us max=%d us%n", micros.size(), micros.get(micros.size() / 2),
           micros.get(micros.size() * 9 / 10), micros.get(micros.size() - 1));
     }
   }

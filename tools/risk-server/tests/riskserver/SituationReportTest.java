@@ -111,8 +111,11 @@ public class SituationReportTest {
       ExchangeClient.Answer answer = client.situation("app-4", "gm", "{\"os_type\": \"0\"}");
       assertEquals((String) c[0], c[1], answer.code);
       if ((int) c[2] > 0) assertEquals((String) c[0], c[2], answer.httpStatus);
-      Object recorded = situations().get(0).get("failureCode");
-      assertEquals((String) c[0], (int) c[1] == 0 ? null : (long) (int) c[1], recorded);
+      Map<String, Object> record = situations().get(0);
+      // A dropped connection is recorded as the server's action: the client may send it again.
+      boolean dropped = c[0].equals("close");
+      assertEquals((String) c[0], (int) c[1] == 0 || dropped ? null : (long) (int) c[1], record.get("failureCode"));
+      assertEquals((String) c[0], dropped ? "close" : null, record.get("serverAction"));
     }
     server.reset();
     server.behave(Map.of("mode", "status", "status", "-10001"), 1);
@@ -132,7 +135,8 @@ public class SituationReportTest {
   @Test
   public void reusedConnectionAnswersWithoutTheAcknowledgementStall() throws Exception {
     long fastest = Long.MAX_VALUE;
-    URL url = new URL(server.baseUrl() + "/admin/count");
+    // A POST with a body that changes nothing: zero more exchanges of the normal behaviour.
+    URL url = new URL(server.baseUrl() + "/admin/behave?mode=ok&times=0");
     for (int i = 0; i < 12; i++) {
       long start = System.nanoTime();
       HttpURLConnection connection = (HttpURLConnection) url.openConnection();

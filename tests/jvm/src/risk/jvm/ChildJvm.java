@@ -56,6 +56,7 @@ public final class ChildJvm {
         private final Map<String, String> environment = new LinkedHashMap<>();
         private final List<String> jvmOptions = new ArrayList<>();
         private String extraClassPath = "";
+        private String wholeClassPath;
 
         public Launch under(String... prefix) {
             command.addAll(Arrays.asList(prefix));
@@ -76,6 +77,12 @@ public final class ChildJvm {
         /** Classes the test made, after the test's own class path. */
         public Launch classPath(String extra) {
             extraClassPath = extra;
+            return this;
+        }
+
+        /** The child's whole class path instead of the test's (a shrunk jar, say). */
+        public Launch onlyClassPath(String path) {
+            wholeClassPath = path;
             return this;
         }
     }
@@ -142,7 +149,7 @@ public final class ChildJvm {
             }
         }
         command.add("-cp");
-        String classPath = System.getProperty("java.class.path");
+        String classPath = launch.wholeClassPath != null ? launch.wholeClassPath : System.getProperty("java.class.path");
         command.add(launch.extraClassPath.isEmpty() ? classPath
                 : classPath + java.io.File.pathSeparator + launch.extraClassPath);
         command.add(mainClass);

@@ -13,7 +13,9 @@ import risk.jvm.ChildJvm;
 
 /**
  * A process named like an instrumentation server runs and its usual port listens on 127.0.0.1:
- * the debugger watch reports the server (1, 13) and the port (1, 12), each once. Both exist only
+ * the debugger watch reports the server (1, 13) once, and the port (1, 12) once only when its
+ * listener answers the D-Bus greeting as that server does; a plain listener there is any
+ * program's and gives nothing. Both exist only
  * in namespaces of the test's own (process, mount and network), where the server's name is shown
  * by a file mounted over its /proc/PID/comm: other JVMs on this machine never see either.
  */
@@ -43,7 +45,7 @@ public class DebuggerServerTest {
     }
 
     @Test
-    public void aServerProcessAndItsPortAreReportedOnce() throws Exception {
+    public void aServerProcessIsReportedAndItsPortOnlyWhenItAnswersAsTheServer() throws Exception {
         Skip.unless(OtherProcess.runsAsRoot(), "needs root: the server runs in namespaces of the test's own");
         Path name = Files.createTempFile(Paths.get(System.getProperty("risk.work.dir", "/tmp")), "server", ".comm");
         Files.writeString(name, "frida-server\n");
@@ -51,14 +53,23 @@ public class DebuggerServerTest {
         ChildJvm.Launch inNamespaces = new ChildJvm.Launch()
                 .under(concat(NAMESPACES, "sh", "-c", NAMESPACE_SETUP, "sh", name.toString()));
 
-        ChildJvm.Result child = ChildJvm.run(inNamespaces, DebuggerServerChild.class, "27042", "1/13", "1/12");
-        assertEquals(child.output, 0, child.exitCode);
-        assertFalse(child.output, child.hasJniWarning());
-        assertFalse(child.output, child.hasSanitizerReport());
-        assertEquals(child.output, 1, count(child.output, "delivered 1/13"));
-        assertEquals(child.output, 1, count(child.output, "delivered 1/12"));
-        assertTrue(child.output, child.output.matches("(?s).*history .*frida: server process \\d+ named frida-server.*"));
-        assertTrue(child.output, child.output.matches("(?s).*history .*frida: port 27042 listening.*"));
+        ChildJvm.Result plain = ChildJvm.run(inNamespaces, DebuggerServerChild.class, "27042", "-", "1/13");
+        assertEquals(plain.output, 0, plain.exitCode);
+        assertFalse(plain.output, plain.hasJniWarning() || plain.hasSanitizerReport());
+        assertEquals(plain.output, 1, count(plain.output, "delivered 1/13"));
+        assertEquals("a plain listener is no sign: " + plain.output, 0, count(plain.output, "delivered 1/12"));
+        assertTrue(plain.output, plain.output.matches("(?s).*history .*frida: server process \\d+ named frida-server.*"));
+        assertFalse(plain.output, plain.output.contains("port 27042"));
+
+        ChildJvm.Result answering = ChildJvm.run(inNamespaces, DebuggerServerChild.class, "27042",
+                "REJECTED EXTERNAL\\r\\n", "1/13", "1/12");
+        assertEquals(answering.output, 0, answering.exitCode);
+        assertFalse(answering.output, answering.hasJniWarning());
+        assertFalse(answering.output, answering.hasSanitizerReport());
+        assertEquals(answering.output, 1, count(answering.output, "delivered 1/13"));
+        assertEquals(answering.output, 1, count(answering.output, "delivered 1/12"));
+        assertTrue(answering.output, answering.output.matches(
+                "(?s).*history .*frida: port 27042 listening, answers as the tool \\(D-Bus AUTH rejected\\).*"));
     }
 
     private static int count(String text, String line) {

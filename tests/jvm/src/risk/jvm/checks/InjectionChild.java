@@ -58,6 +58,8 @@ public final class InjectionChild {
         final List<String> after = new ArrayList<>();
         final List<String> expected = new ArrayList<>();
         final Map<String, String> environment = new HashMap<>();
+        /** System properties of the child that replace the test JVM's ("risk.data.dir", ...). */
+        final Map<String, String> properties = new HashMap<>();
         String extraClassPath;
 
         int exitCode;
@@ -93,9 +95,12 @@ public final class InjectionChild {
         List<String> command = new ArrayList<>();
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
+        Map<String, String> properties = new HashMap<>();
         for (String name : System.getProperties().stringPropertyNames()) {
-            if (name.startsWith("risk.")) command.add("-D" + name + "=" + System.getProperty(name));
+            if (name.startsWith("risk.")) properties.put(name, System.getProperty(name));
         }
+        properties.putAll(run.properties);
+        properties.forEach((name, value) -> command.add("-D" + name + "=" + value));
         String classPath = System.getProperty("java.class.path");
         command.add("-cp");
         command.add(run.extraClassPath == null ? classPath : classPath + ":" + run.extraClassPath);

@@ -48,15 +48,18 @@ final class OtherProcess implements AutoCloseable {
                 print("read", len(memory.read(8)), flush=True)
             """;
 
-    /** Connects to the abstract socket ARG1 and behaves as ARG2 says ("junk", "silent", "flood");
-     *  prints how the other side ended: "closed" or "held" (still open after 5 s). */
+    /** Connects to the abstract socket ARG1 and behaves as ARG2 says ("junk", "silent", "flood",
+     *  "greet": the instances' greeting); prints how the other side ended: "closed", "answered"
+     *  (it sent something) or "held" (still open after 5 s). */
     static final String SOCKET_PEER = """
             import socket, sys
             name, mode = sys.argv[1], sys.argv[2]
             peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             peer.connect("\\0" + name)
             try:
-                if mode == "junk":
+                if mode == "greet":
+                    peer.sendall(b"risk-instance/1\\n")
+                elif mode == "junk":
                     peer.sendall(b"\\x00\\xffnot a greeting at all\\r\\n")
                 elif mode == "flood":
                     peer.setblocking(False)
@@ -92,7 +95,17 @@ final class OtherProcess implements AutoCloseable {
     }
 
     static OtherProcess start(String script, Object... args) throws IOException {
-        List<String> command = new ArrayList<>(Arrays.asList("python3", "-c", script));
+        return startAs(null, script, args);
+    }
+
+    /** Starts the script under `uid` (group the same, no supplementary groups) through setpriv; null: this JVM's. */
+    static OtherProcess startAs(Integer uid, String script, Object... args) throws IOException {
+        List<String> command = new ArrayList<>();
+        if (uid != null) {
+            command.addAll(Arrays.asList("setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups"));
+        }
+        // Another user may not reach this user's Python (a per-user installation first on the path).
+        command.addAll(Arrays.asList(uid == null ? "python3" : "/usr/bin/python3", "-c", script));
         for (Object arg : args) {
             command.add(String.valueOf(arg));
         }
@@ -103,7 +116,12 @@ final class OtherProcess implements AutoCloseable {
 
     /** Runs the script to its end (bounded) and gives its first line of output. */
     static String run(String script, Object... args) throws IOException, InterruptedException {
-        try (OtherProcess other = start(script, args)) {
+        return runAs(null, script, args);
+    }
+
+    /** As {@link #run}, under `uid` (see {@link #startAs}). */
+    static String runAs(Integer uid, String script, Object... args) throws IOException, InterruptedException {
+        try (OtherProcess other = startAs(uid, script, args)) {
             String line = other.line();
             if (!other.process.waitFor(60, TimeUnit.SECONDS)) {
                 throw new IllegalStateException("the other process did not end");

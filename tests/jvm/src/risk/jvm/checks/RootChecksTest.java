@@ -23,8 +23,9 @@ import risk.jvm.token.TokenServer;
 
 /**
  * The root checks on this machine as it stands (root on Debian, with its own /bin/su) and a
- * device whose properties say release keys and no root bridge: no root event; then the debugging
- * bridge switching to root after start-up, which the watcher reports once before it ends.
+ * debuggable device whose properties say release keys and no root bridge: no root event; then
+ * the debugging bridge switching to root after start-up, which the watcher reports once before it
+ * ends.
  */
 @FixMethodOrder(MethodSorters.NAME_ASCENDING)
 public class RootChecksTest {
@@ -36,6 +37,7 @@ public class RootChecksTest {
     public static void createOnACleanDevice() throws Exception {
         server = TokenServer.start();
         SystemProperties.set("ro.build.tags", "release-keys");
+        SystemProperties.set("ro.debuggable", "1");  // elsewhere the bridge cannot be root: no watcher
         SystemProperties.set("service.adb.root", "0");
         handle = Sdk.handle();
         assertNotEquals(0, handle);

@@ -90,7 +90,8 @@ final class RootEmulatorHistory {
 
     /**
      * Runs a child on a device fixture and checks that it ran cleanly and that its JVM ended by
-     * itself soon after its main returned, with the root watcher still waiting.
+     * itself soon after its main returned, with the root watcher still waiting where the device
+     * is a debuggable build (elsewhere no watcher runs).
      */
     static ChildJvm.Result runChild(TokenServer server, String caseName, Map<String, String> device, long privacyMask,
             String packages) throws IOException, InterruptedException {
@@ -101,7 +102,9 @@ final class RootEmulatorHistory {
         assertFalse(result.output, result.hasJniWarning());
         assertEquals(result.output, "true", printed(result, "created"));
         assertNotNull(printed(result, "token"));
-        assertEquals("the watcher still waits when main returns", "true", printed(result, "watcherWaiting"));
+        boolean debuggable = Files.readAllLines(Paths.get(device.get("RISK_SYSTEM_PROPERTIES"))).contains("ro.debuggable=1");
+        assertEquals("the watcher still waits when main returns, on a debuggable build", Boolean.toString(debuggable),
+                printed(result, "watcherWaiting"));
         long mainEnded = Long.parseLong(printed(result, "mainEndsAt"));
         // A hang check, not a speed goal: a JVM that waited for the watcher would run into the
         // child's time limit instead.

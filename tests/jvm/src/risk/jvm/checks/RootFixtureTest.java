@@ -18,7 +18,8 @@ import risk.jvm.token.TokenServer;
 /**
  * Root traces on device fixtures, each in a process of its own whose device is the fixture:
  * properties, files in the Android places and superuser packages (asked only with the package
- * query bit). Each process also shows that a JVM whose root watcher still waits ends promptly.
+ * query bit). Each process also shows that its JVM ends promptly, the one on a debuggable build
+ * while its root watcher still waits.
  */
 public class RootFixtureTest {
     private static final Path WORK = Paths.get(System.getProperty("risk.work.dir"));
@@ -60,7 +61,7 @@ public class RootFixtureTest {
     @Test
     public void testKeysAndASuperuserBinary() throws Exception {
         Path device = fixture("binaries", Arrays.asList("/system/xbin/su", "/bin/su"),
-                "ro.build.tags=test-keys\nservice.adb.root=0\n");
+                "ro.build.tags=test-keys\nro.debuggable=1\nservice.adb.root=0\n");
         run("binaries", device, 0, "-");
         assertEquals(Arrays.asList("8/2/ro.build.tags=test-keys", "8/3//system/xbin/su"), rootEvents("binaries"));
         assertEquals("11", TokenServer.field(RootEmulatorHistory.recordOf(server, "binaries"), "K136"));

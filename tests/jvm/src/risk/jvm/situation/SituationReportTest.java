@@ -229,7 +229,9 @@ public class SituationReportTest {
             }
             Map<String, Object> record = Reports.records(server).get(0);
             if (!c[0].startsWith("mode=delay")) {
-                assertEquals(c[0] + ": the server's own view", answer.isEmpty(), record.get("failureCode") != null);
+                // A dropped connection is the server's own action, not a code the library is known to end with.
+                boolean serverSaw = record.get("failureCode") != null || "close".equals(record.get("serverAction"));
+                assertEquals(c[0] + ": the server's own view", answer.isEmpty(), serverSaw);
             }
             if (answered == null) {
                 answered = record;

@@ -55,7 +55,8 @@ public final class TokenServer implements AutoCloseable {
             throw new IOException("no risk server launcher at " + launcher()
                     + " (tools/ is skipped without protobuf-compiler, libprotobuf-java and libbcprov-java)");
         }
-        Process process = serverProcess(launcher().toString(), "--port", "0").start();
+        // Each test's server sees its own exchanges alone: nothing stored, nothing read back.
+        Process process = serverProcess(launcher().toString(), "--port", "0", "--database", "memory").start();
         process.getOutputStream().close();
         BufferedReader out = new BufferedReader(new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
         String line = out.readLine();
