@@ -131,8 +131,9 @@ void checkThreadStart(ThreadStart start) {
 int watchedPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
                          void* argument) {
   const auto original = hook::previous(&watchedPthreadCreate, __builtin_return_address(0));
-  // A library loaded since the last pass gets the replacements now (where dlopen is left alone).
-  if (!reporting) hook::noticeLoadedLibraries();
+  // A library loaded since the last pass gets the replacements now, where the monitor does not
+  // see loads at once (glibc's dlopen is left alone).
+  if (!reporting && !hook::loadsSeenAtOnce()) hook::noticeLoadedLibraries();
   if (armed.load(std::memory_order_relaxed) && !reporting && !hook::inLibraryCode(reinterpret_cast<void*>(start))) {
     checkThreadStart(start);
   }

@@ -26,6 +26,9 @@ using LoadObserver = void (*)(const LoadedLibrary* libraries, size_t count, void
 // caller's address), this is how a library loaded since the last pass gets the replacements and
 // reaches the observers. Cheap while the loader's counters show no change.
 void noticeLoadedLibraries();
+// True where the monitor replaces the loader's loading calls (Android), so that a load through
+// them is seen at once; false on glibc, whose callers must reach noticeLoadedLibraries.
+bool loadsSeenAtOnce();
 
 // Reports every library loaded after this call to `observer`. Unavailable where the loader offers
 // no entry point the monitor can replace (Android 7.x).

@@ -4,6 +4,7 @@
 // name would fail. New libraries are noticed instead at the monitor's later passes
 // (noticeLoadedLibraries, and before each dlclose), which the loader's counters make cheap.
 #if !defined(__ANDROID__)
+#include "hook/library_monitor.h"
 #include "hook/loader_entries.h"
 
 namespace risk::hook {
@@ -15,6 +16,8 @@ size_t loaderEntries(const LoaderEntry** entries) {
   *entries = kEntries;
   return sizeof kEntries / sizeof kEntries[0];
 }
+
+bool loadsSeenAtOnce() { return false; }
 
 }  // namespace risk::hook
 #endif
