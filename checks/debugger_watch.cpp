@@ -12,6 +12,7 @@
 #include "checks/check_steps.h"
 #include "checks/check_time.h"
 #include "checks/debugging_tools.h"
+#include "checks/injection_rounds.h"
 #include "checks/proc_entries.h"
 #include "checks/tracing_probe.h"
 #include "events/report_queue.h"
@@ -207,7 +208,10 @@ bool DebuggerWatch::runRound() {
   const bool fullScan = rounds_ % kRoundsPerPortScan == 0;
   if (fullScan || portSource_ == platform::PortSource::Diag) scanToolPorts(fullScan);
   ++rounds_;
-  return findTracer();
+  watchInjectedCode();
+  if (!findTracer()) return false;
+  watchInjectedCode();  // the tracer may have injected since
+  return true;
 }
 
 void runDebuggerWatch() {

@@ -113,7 +113,12 @@ void checkThreadStart(ThreadStart start) {
   const auto address = reinterpret_cast<uintptr_t>(start);
   if (judgedRegions().seen(address)) return;
   hook::Mapping region;
-  if (!hook::findMapping(address, region)) region = {address, address + 1, 0, false, 0, "unknown memory"};
+  if (!hook::findMapping(address, region)) {
+    region = hook::Mapping{};
+    region.start = address;
+    region.end = address + 1;
+    region.path = "unknown memory";
+  }
   if (!judgedRegions().firstIn(region)) return;
   if (!region.path.empty() && region.path[0] == '/' && platform::isInstalledCode(region.path, ownDirectories())) return;
   const ReportScope scope;
@@ -127,6 +132,9 @@ void checkThreadStart(ThreadStart start) {
 int watchedPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
                          void* argument) {
   const auto original = hook::previous(&watchedPthreadCreate, __builtin_return_address(0));
+  // A library loaded since the last pass gets the replacements now, where the monitor does not
+  // see loads at once (glibc's dlopen is left alone).
+  if (!reporting && !hook::loadsSeenAtOnce()) hook::noticeLoadedLibraries();
   if (armed.load(std::memory_order_relaxed) && !reporting && !hook::inLibraryCode(reinterpret_cast<void*>(start))) {
     checkThreadStart(start);
   }
@@ -148,7 +156,12 @@ void onLibrariesLoaded(const hook::LoadedLibrary* libraries, size_t count, void*
 
 }  // namespace
 
-void armInjectionWatch() { armed.store(true, std::memory_order_relaxed); }
+// A pass first: a library loaded before the arming but not yet seen (glibc's dlopen is left
+// alone) is no injection.
+void armInjectionWatch() {
+  hook::noticeLoadedLibraries();
+  armed.store(true, std::memory_order_relaxed);
+}
 
 void disarmInjectionWatch() { armed.store(false, std::memory_order_relaxed); }
 

@@ -268,6 +268,10 @@ void noteLoaderChange() noexcept {
   errno = savedErrno;
 }
 
+void noticeLoadedLibraries() {
+  if (!hooksDisabled()) noteLoaderChange();
+}
+
 Status addLoadObserver(LoadObserver observer, void* context) {
   if (hooksDisabled()) return Status::Disabled;
   if (observer == nullptr) return Status::InvalidArgument;
