@@ -5,13 +5,11 @@ import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertNotEquals;
 
 import com.qv.mobile.risk.a.d;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.Map;
 import java.util.concurrent.atomic.AtomicReference;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 import org.junit.Test;
 import risk.jvm.ChildJvm;
 import risk.jvm.Host;
@@ -28,7 +26,6 @@ public class ReissuedTokenTest {
     private static final String APP = "reissued";
     private static final String TOKEN_NAME = "e150beba69983d909657d9003c0a4378";
     private static final String TIME_NAME = "eca0f8197edb14b1f0054232fe919e5c";
-    private static final Pattern VALUE_LINE = Pattern.compile("^VALUE \\S+?/(\\S+)=([0-9a-f]*)$", Pattern.MULTILINE);
     private static final String[] HOST_STORE_WRITES = {"faeaeb3", "f74d83b", "f01ef2c"};
 
     @Test
@@ -72,27 +69,9 @@ public class ReissuedTokenTest {
             Files.delete(data.resolve("databases/.android.db"));
             ChildJvm.Result child = ChildJvm.run(StoreReadChild.class, APP + "/" + TOKEN_NAME, APP + "/" + TIME_NAME);
             assertEquals(child.output, 0, child.exitCode);
-            Matcher line = VALUE_LINE.matcher(child.output);
-            String readToken = null;
-            String readTime = null;
-            while (line.find()) {
-                String value = new String(fromHex(line.group(2)), StandardCharsets.UTF_8);
-                if (line.group(1).equals(TOKEN_NAME)) {
-                    readToken = value;
-                } else {
-                    readTime = value;
-                }
-            }
-            assertEquals("the file's token", token, readToken);
-            assertEquals("the file's time", secondTime, readTime);
+            Map<String, String> values = StoreReadChild.values(child.output);
+            assertEquals("the file's token", token, values.get(APP + "/" + TOKEN_NAME));
+            assertEquals("the file's time", secondTime, values.get(APP + "/" + TIME_NAME));
         }
-    }
-
-    private static byte[] fromHex(String hex) {
-        byte[] bytes = new byte[hex.length() / 2];
-        for (int i = 0; i < bytes.length; i++) {
-            bytes[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
-        }
-        return bytes;
     }
 }
