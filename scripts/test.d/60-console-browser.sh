@@ -129,6 +129,7 @@ render medium "verdict=medium"
 curl -sf "$url/console/api/export?format=csv&verdict=medium" | sed 1d | cut -d, -f1 | tr -d '\r' >"$work/medium.csv"
 rows medium devices | sed 1d | cut -f1 >"$work/medium.rows"
 check "a filter and its export give the same rows" test -s "$work/medium.rows" -a "$(cat "$work/medium.rows")" = "$(cat "$work/medium.csv")"
+check "opening a device from a filtered list keeps the filter" grep -q 'href="#verdict=medium&amp;device=' "$work/medium.html"
 render app "app=app-a"
 check "the app page shows the app's devices alone" \
   test "$(rows app devices | sed 1d | cut -f5 | sort -u)" = "app-a" -a -n "$(grep -o 'id="app-section">' "$work/app.html")"
