@@ -58,12 +58,12 @@ fleet failing app-c failing 30
 curl -sf -X POST "$url/admin/behave?mode=close&times=1" >/dev/null
 fleet closing app-b clean 30
 pids=()
-for spec in "rooted app-a rooted 30" "emulated-b app-b emulated 28" "emulated-c app-c emulated 23" "debugged app-a debugged 33" \
+for device_args in "rooted app-a rooted 30" "emulated-b app-b emulated 28" "emulated-c app-c emulated 23" "debugged app-a debugged 33" \
     "later app-b later 29" "clean-a app-a clean 23" "clean-b app-b clean 30" "clean-c app-c clean 26" \
     "emulated-a app-a emulated 31" "debugged-c app-c debugged 24" "clean-a2 app-a clean 34" "clean-b2 app-b clean 21" \
     "clean-c2 app-c clean 29" "later-c app-c later 33" "clean-b3 app-b clean 25"; do
   # shellcheck disable=SC2086
-  fleet $spec & pids+=($!)
+  fleet $device_args & pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 rooted="$(field rooted device)"
