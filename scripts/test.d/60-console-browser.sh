@@ -44,7 +44,7 @@ reported="$(curl -sf "$url/admin/situations" | python3 -c 'import json,sys; prin
 check "the library's report is tied to the demo's device" test -n "$device" -a "$reported" = "$device"
 check "the host was handed the server's answer" grep -q "^the host was handed: .*\"device\":\"$device\"" "$work/demo.out"
 
-# A fleet made by the real library: devices of three apps on several Android versions, rooted,
+# A fleet made by the real library, 17 devices of three apps on several Android versions: rooted,
 # emulated, debugged, with a finding that came later, failing and clean. The failing ones run
 # alone, as the server's misbehaviour is queued for the next exchange.
 fleet() { # fleet NAME APP PROFILE SDK
@@ -58,10 +58,12 @@ fleet failing app-c failing 30
 curl -sf -X POST "$url/admin/behave?mode=close&times=1" >/dev/null
 fleet closing app-b clean 30
 pids=()
-for spec in "rooted app-a rooted 30" "emulated-b app-b emulated 28" "emulated-c app-c emulated 23" "debugged app-a debugged 33" \
-    "later app-b later 29" "clean-a app-a clean 23" "clean-b app-b clean 30" "clean-c app-c clean 26"; do
+for device_args in "rooted app-a rooted 30" "emulated-b app-b emulated 28" "emulated-c app-c emulated 23" "debugged app-a debugged 33" \
+    "later app-b later 29" "clean-a app-a clean 23" "clean-b app-b clean 30" "clean-c app-c clean 26" \
+    "emulated-a app-a emulated 31" "debugged-c app-c debugged 24" "clean-a2 app-a clean 34" "clean-b2 app-b clean 21" \
+    "clean-c2 app-c clean 29" "later-c app-c later 33" "clean-b3 app-b clean 25"; do
   # shellcheck disable=SC2086
-  fleet $spec & pids+=($!)
+  fleet $device_args & pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 rooted="$(field rooted device)"
@@ -127,6 +129,7 @@ render medium "verdict=medium"
 curl -sf "$url/console/api/export?format=csv&verdict=medium" | sed 1d | cut -d, -f1 | tr -d '\r' >"$work/medium.csv"
 rows medium devices | sed 1d | cut -f1 >"$work/medium.rows"
 check "a filter and its export give the same rows" test -s "$work/medium.rows" -a "$(cat "$work/medium.rows")" = "$(cat "$work/medium.csv")"
+check "opening a device from a filtered list keeps the filter" grep -q 'href="#verdict=medium&amp;device=' "$work/medium.html"
 render app "app=app-a"
 check "the app page shows the app's devices alone" \
   test "$(rows app devices | sed 1d | cut -f5 | sort -u)" = "app-a" -a -n "$(grep -o 'id="app-section">' "$work/app.html")"

@@ -70,8 +70,16 @@ async function api(path, form) {
   return body;
 }
 
+// The address of a view: the list's filter kept, with the given members set.
+function hashWith(members) {
+  const params = new URLSearchParams();
+  for (const name of FILTERS) if (state.filter[name]) params.set(name, state.filter[name]);
+  for (const [name, value] of Object.entries(members)) params.set(name, value);
+  return "#" + params.toString();
+}
+
 function deviceLink(id) {
-  return id ? el("a", { href: "#device=" + encodeURIComponent(id), class: "device-link" }, id) : "";
+  return id ? el("a", { href: hashWith({ device: id }), class: "device-link" }, id) : "";
 }
 
 function bars(id, items, label, series, colours, caption, tip) {

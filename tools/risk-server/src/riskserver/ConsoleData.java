@@ -1,13 +1,18 @@
 package riskserver;
 
+import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Collections;
+import java.util.HashMap;
+import java.util.Iterator;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.TreeMap;
+import java.util.TreeSet;
 
 /**
  * What the console shows, read from the server's records: the overview, pages of devices,
@@ -20,9 +25,9 @@ final class ConsoleData {
   private static final int MAX_EVENTS = 200;
 
   private final Catalogue catalogue;
-  private final java.util.ArrayDeque<Map<String, Object>> records = new java.util.ArrayDeque<>();
+  private final ArrayDeque<Map<String, Object>> records = new ArrayDeque<>();
   private final Map<String, Device> devices = new LinkedHashMap<>();
-  private final java.util.ArrayDeque<Map<String, Object>> unattributed = new java.util.ArrayDeque<>();
+  private final ArrayDeque<Map<String, Object>> unattributed = new ArrayDeque<>();
 
   static final class Device {
     final String id;
@@ -38,7 +43,7 @@ final class ConsoleData {
     final List<String> historyByExchange = new ArrayList<>(); // K350 of each exchange, null where none
     Integer sdkLevel; // as the device last sent it
     final Set<String> packages = new LinkedHashSet<>();
-    final Set<Integer> failureCodes = new java.util.TreeSet<>();
+    final Set<Integer> failureCodes = new TreeSet<>();
     final List<Map<String, Object>> failed = new ArrayList<>(); // exchanges with a code, a server action or refused
     private Map<String, Object> verdict;
 
@@ -382,7 +387,7 @@ final class ConsoleData {
 
   private static boolean found(Device device, String search, String localDevice) {
     if (localDevice != null) return device.id.equals(localDevice);
-    if (device.id.toLowerCase(java.util.Locale.ROOT).contains(search.toLowerCase(java.util.Locale.ROOT))) return true;
+    if (device.id.toLowerCase(Locale.ROOT).contains(search.toLowerCase(Locale.ROOT))) return true;
     if (device.apps.contains(search) || device.packages.contains(search)) return true;
     for (Map<String, Object> issued : device.tokens) {
       if (search.equals(issued.get("token"))) return true;
@@ -423,7 +428,7 @@ final class ConsoleData {
     for (Device device : devices.values()) {
       if (matches(device, filter, localDevice)) all.add(device);
     }
-    Map<Device, Long> scores = new java.util.HashMap<>();
+    Map<Device, Long> scores = new HashMap<>();
     for (Device device : all) scores.put(device, (Long) verdict(device).get("score"));
     all.sort((a, b) -> {
       int byScore = Long.compare(scores.get(b), scores.get(a));
@@ -487,10 +492,10 @@ final class ConsoleData {
   }
 
   // One page of a deque, newest first, without copying the rest.
-  private static List<Map<String, Object>> newestSlice(java.util.ArrayDeque<Map<String, Object>> all, int page, int size) {
+  private static List<Map<String, Object>> newestSlice(ArrayDeque<Map<String, Object>> all, int page, int size) {
     List<Map<String, Object>> out = new ArrayList<>();
     long skip = (long) (page - 1) * size;
-    for (java.util.Iterator<Map<String, Object>> it = all.descendingIterator(); it.hasNext() && out.size() < size; ) {
+    for (Iterator<Map<String, Object>> it = all.descendingIterator(); it.hasNext() && out.size() < size; ) {
       Map<String, Object> record = it.next();
       if (skip > 0) skip--;
       else out.add(record);

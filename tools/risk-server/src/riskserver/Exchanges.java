@@ -1,5 +1,6 @@
 package riskserver;
 
+import java.sql.SQLException;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.HashMap;
@@ -34,7 +35,7 @@ final class Exchanges implements AutoCloseable {
     try {
       seq = store.lastSeq();
       for (Map<String, Object> record : store.newest(retention.records)) hold(record);
-    } catch (java.sql.SQLException e) {
+    } catch (SQLException e) {
       throw new IllegalStateException("cannot read the database: " + e.getMessage(), e);
     }
   }
@@ -79,7 +80,7 @@ final class Exchanges implements AutoCloseable {
     if (store != null) {
       try {
         out.put("stored", store.summary());
-      } catch (java.sql.SQLException e) {
+      } catch (SQLException e) {
         out.put("stored", Map.of("error", e.getMessage()));
       }
       out.put("storeErrors", storeErrors);
@@ -95,7 +96,7 @@ final class Exchanges implements AutoCloseable {
     if (store != null) {
       try {
         store.clear();
-      } catch (java.sql.SQLException e) {
+      } catch (SQLException e) {
         storeErrors++;
         System.err.println("risk-server: cannot clear the database: " + e.getMessage());
       }
@@ -113,7 +114,7 @@ final class Exchanges implements AutoCloseable {
     if (owner != null || store == null) return owner;
     try {
       return store.tokenOwner(token);
-    } catch (java.sql.SQLException e) {
+    } catch (SQLException e) {
       storeErrors++;
       return null;
     }
@@ -125,7 +126,7 @@ final class Exchanges implements AutoCloseable {
     try {
       Map<String, Object> row = store.device(device);
       return row == null ? null : castMap(row.get("detail"));
-    } catch (java.sql.SQLException e) {
+    } catch (SQLException e) {
       storeErrors++;
       return null;
     }
@@ -151,7 +152,7 @@ final class Exchanges implements AutoCloseable {
     String device = deviceOf(record);
     try {
       store.save(record, device, device == null ? null : deviceRow(device));
-    } catch (java.sql.SQLException e) {
+    } catch (SQLException e) {
       storeErrors++;
       System.err.println("risk-server: cannot store exchange " + seq + ": " + e.getMessage());
     }

@@ -4,6 +4,9 @@ import java.io.IOException;
 import java.io.PrintStream;
 import java.net.URLDecoder;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.sql.SQLException;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.LinkedHashMap;
@@ -247,14 +250,14 @@ public final class RiskServer implements AutoCloseable {
     String database = options.get("database");
     if ("memory".equals(database)) return null;
     if (database == null) {
-      java.nio.file.Path jar = java.nio.file.Paths.get(RiskServer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+      Path jar = Paths.get(RiskServer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
       database = jar.resolveSibling("risk-server.db").toString();
     }
     Store.Retention retention = new Store.Retention(Long.parseLong(options.getOrDefault("retain-days", "0")),
         Long.parseLong(options.getOrDefault("retain-records", "0")));
     try {
       return Store.open(database, retention);
-    } catch (java.sql.SQLException e) {
+    } catch (SQLException e) {
       System.err.println("risk-server: cannot open the database " + database + ": " + e.getMessage());
       System.exit(1);
       return null;
