@@ -13,10 +13,11 @@ import risk.jvm.token.TokenServer;
  * Two instances of the application meet on its private local socket: this JVM listens, later
  * JVMs of the same package connect. Peers that send junk, nothing or a flood leave the listener
  * working; an instance of the same uid gives nothing, one of another uid gives (7, 2) in both.
- * The package is this test's own, so no other test JVM meets these on the socket.
+ * The package is this test's own and this run's (an abstract socket's name is seen machine-wide,
+ * by another tree's run of this test too), so no other test JVM meets these on the socket.
  */
 public class IdentityPeerTest {
-    private static final String PACKAGE = "com.qv.risk.checks.identity.peer";
+    private static final String PACKAGE = "com.qv.risk.checks.identity.peer.p" + ProcessHandle.current().pid();
     private static final String SOCKET = PACKAGE + ".instance";
     private static final int OTHER_UID = 23456;
 
