@@ -15,11 +15,12 @@ import risk.jvm.token.TokenServer;
  * JVMs of the same package connect. Peers that send junk, nothing or a flood leave the listener
  * working; a process of another app id is closed unanswered, even with the instances' greeting,
  * and gives nothing; an instance of the same uid gives nothing; one of this JVM's app id under
- * another user gives (7, 2) in both. The package is this test's own, so no other test JVM meets
- * these on the socket.
+ * another user gives (7, 2) in both. The package is this test's own and this run's (an abstract
+ * socket's name is seen machine-wide, by another tree's run of this test too), so no other test
+ * JVM meets these on the socket.
  */
 public class IdentityPeerTest {
-    private static final String PACKAGE = "com.qv.risk.checks.identity.peer";
+    private static final String PACKAGE = "com.qv.risk.checks.identity.peer.p" + ProcessHandle.current().pid();
     private static final String SOCKET = PACKAGE + ".instance";
     /** This JVM's app id (0: the test runs as root) under user 10: another instance of the application. */
     private static final int OTHER_USER_UID = 10 * 100000;
