@@ -38,6 +38,8 @@ std::string AndroidRiskSdk::loadOrCreateValue(const std::string& name, const std
   return store_.getOrCreateEntry(name, make);
 }
 
+uint64_t AndroidRiskSdk::storedValuesGeneration() { return store_.generation(); }
+
 void AndroidRiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
   store_.putEntries(values);
 }

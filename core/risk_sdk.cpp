@@ -69,6 +69,8 @@ std::string RiskSdk::loadOrCreateValue(const std::string& name, const std::funct
   return value;
 }
 
+uint64_t RiskSdk::storedValuesGeneration() { return 0; }
+
 void RiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [name, value] : values) saveValue(name, value);
 }

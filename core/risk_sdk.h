@@ -46,6 +46,9 @@ class RiskSdk : public EventListener {
   // The base gets and then sets; a store shared by several processes makes it one step, so
   // that only one of them makes the value.
   virtual std::string loadOrCreateValue(const std::string& name, const std::function<std::string()>& make);
+  // Changes with every write of the stored values, by any process that shares them: what was
+  // read from them still holds while it is unchanged. The base, which keeps nothing, gives 0.
+  virtual uint64_t storedValuesGeneration();
   // Several values as one change, in the order given; the base saves them one by one.
   virtual void saveValues(const std::vector<std::pair<std::string, std::string>>& values);
   // Values saved together, read as one: a combination one change wrote. The base reads them

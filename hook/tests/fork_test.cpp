@@ -30,17 +30,14 @@ constexpr auto kChildrenDeadline = std::chrono::seconds(10);
 
 void* returnAtOnce(void* argument) { return argument; }
 
-[[noreturn]] void runChild(const FixtureLibrary& a) {
-  void* loaded = a.open(HOOK_FIXTURE_D);
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer ends a child of a multi-threaded process that starts a thread.
-  const bool threadStarted = true;
-#else
+bool startAThread() {
   pthread_t thread;
-  const bool threadStarted = ::pthread_create(&thread, nullptr, &returnAtOnce, nullptr) == 0 &&
-                             ::pthread_join(thread, nullptr) == 0;
-#endif
-  ::_exit(loaded != nullptr && threadStarted ? 0 : 3);
+  return ::pthread_create(&thread, nullptr, &returnAtOnce, nullptr) == 0 && ::pthread_join(thread, nullptr) == 0;
+}
+
+[[noreturn]] void runChild(const FixtureLibrary& a) {
+  const bool loaded = a.open(HOOK_FIXTURE_D) != nullptr;
+  ::_exit(loaded && startAThread() ? 0 : 3);
 }
 
 struct Outcome {
@@ -99,6 +96,9 @@ Outcome forkWhileLoading(const FixtureLibrary& a, bool passes) {
 void ignoreLoads(const LoadedLibrary*, size_t, void*) {}
 
 TEST(ForkTest, ChildrenOfAMonitoredProcessLoadLibrariesAndStartThreads) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "under ThreadSanitizer every child of a multi-threaded process hangs, monitor or not";
+#endif
   const FixtureLibrary a(HOOK_FIXTURE_A);
   const FixtureLibrary b(HOOK_FIXTURE_B);
   ASSERT_TRUE(a.loaded() && b.loaded());

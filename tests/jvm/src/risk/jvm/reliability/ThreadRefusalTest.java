@@ -30,12 +30,18 @@ public class ThreadRefusalTest {
         String shim = System.getenv("RISK_THREAD_REFUSAL");
         assertTrue("the build gives the preloadable library", shim != null && Files.exists(Paths.get(shim)));
         String library = Paths.get(System.getProperty("risk.library")).getFileName().toString();
+        // First, so that a sanitizer's thread interceptor, which starts threads of its own
+        // routine, is called by the refusing library and not the other way round.
         String preload = System.getenv("LD_PRELOAD");
+        ChildJvm.Launch launch = new ChildJvm.Launch()
+                .environment("LD_PRELOAD", preload == null || preload.isEmpty() ? shim : shim + ":" + preload)
+                .environment("RISK_REFUSE_THREADS_OF", library);
+        String asanOptions = System.getenv("ASAN_OPTIONS");
+        if (asanOptions != null) {
+            launch.environment("ASAN_OPTIONS", asanOptions + ":verify_asan_link_order=0");
+        }
         try (TokenServer server = TokenServer.start()) {
-            ChildJvm.Result child = ChildJvm.run(new ChildJvm.Launch()
-                            .environment("LD_PRELOAD", preload == null || preload.isEmpty() ? shim : preload + ":" + shim)
-                            .environment("RISK_REFUSE_THREADS_OF", library),
-                    ThreadRefusalChild.class, server.baseUrl(), APP);
+            ChildJvm.Result child = ChildJvm.run(launch, ThreadRefusalChild.class, server.baseUrl(), APP);
             String output = child.output;
             assertEquals(output, 0, child.exitCode);
             assertFalse(output, child.hasJniWarning());
