@@ -15,6 +15,9 @@ void runEmulatorChecks();
 // Step 5, identity thread (one pass): the process's user, then the private local socket,
 // served on a thread of its own.
 void runIdentityChecks();
+// In a child just forked, which has no thread to serve it: closes the listening socket, so that
+// once this process ends later instances find the name free.
+void closeInstanceSocketInForkedChild();
 // Step 6, calling thread: the package file's header.
 void checkPackageHeader();
 // Step 7, debugger thread: watches until it reports a tracer.

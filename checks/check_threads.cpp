@@ -39,15 +39,13 @@ void openPart() {
 
 void closePart() {
   FirstPass& pass = firstPass();
-  {
-    std::lock_guard<std::mutex> lock(pass.mutex);
-    if (--pass.open != 0 || pass.done) return;
-    pass.done = true;
-    LOGD("environment checks: first pass done");
-    LOGD("%s", coverageGapsText().c_str());
-    pass.ended.notify_all();
-  }
-  closeFirstPassMappings();
+  std::lock_guard<std::mutex> lock(pass.mutex);
+  if (--pass.open != 0 || pass.done) return;
+  pass.done = true;
+  LOGD("environment checks: first pass done");
+  LOGD("%s", coverageGapsText().c_str());
+  pass.ended.notify_all();
+  closeFirstPassMappings();  // takes only the list's own lock
 }
 
 void* runCheckThread(void* argument) {

@@ -1,7 +1,5 @@
 #include "checks/debugger_watch.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,15 +12,14 @@
 #include "checks/check_steps.h"
 #include "checks/check_time.h"
 #include "checks/debugging_tools.h"
+#include "checks/injection_rounds.h"
 #include "checks/proc_entries.h"
 #include "checks/tracing_probe.h"
-#include "common/unique_fd.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
 #include "platform/log.h"
-#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -137,12 +134,15 @@ void DebuggerWatch::noteSource() {
   recordCoverage(kToolPortsCoverage, Coverage::Ran, 0, sourceName(portSource_));
 }
 
-// Without a connect no listener can be verified: the ports are not watched from then on.
+// Without a connect no listener can be verified: the ports are not watched from then on. Said
+// once, instead of the source.
 void DebuggerWatch::noteConnectRefused(int error) {
   refusals_[static_cast<size_t>(platform::PortSource::Connect)] = error;
-  LOGW("debugger watch: tool ports not watched: loopback connect refused: %s", std::strerror(error));
-  recordCoverage(kToolPortsCoverage, Coverage::Refused, error,
-                 portSource_ == platform::PortSource::Connect ? "listings and loopback connect" : "loopback connect");
+  const bool listed = portSource_ != platform::PortSource::Connect;
+  LOGW("debugger watch: tool ports not watched: loopback connect refused: %s%s%s", std::strerror(error),
+       listed ? "; listeners through " : ", as the listings are", listed ? sourceName(portSource_) : "");
+  recordCoverage(kToolPortsCoverage, Coverage::Refused, error, listed ? "loopback connect" : "listings and loopback connect");
+  sourceNoted_ = true;
 }
 
 // Connects to the tool's port and reports a listener that answers as the tool does.
@@ -154,7 +154,10 @@ void DebuggerWatch::askListener(size_t index) {
     noteConnectRefused(error);
     return;
   }
-  if (error != 0) return;  // nothing listens (any more)
+  if (error != 0) {  // nothing listens (any more)
+    silentTools_ &= ~(1u << index);
+    return;
+  }
   if (!answersAsTool(tool, answer)) {
     silentTools_ |= 1u << index;
     return;
@@ -177,7 +180,6 @@ void DebuggerWatch::scanToolPorts(bool fullScan) {
     const bool listening = !listed || std::find(ports.begin(), ports.end(), tool.port) != ports.end();
     if (listed && !listening) silentTools_ &= ~(1u << index);  // a later listener is asked afresh
     if (!listening || ((silentTools_ & (1u << index)) != 0 && !fullScan)) continue;
-    noteSource();
     askListener(index);
     if (refusals_[static_cast<size_t>(platform::PortSource::Connect)] != 0) return;
   }
@@ -206,7 +208,10 @@ bool DebuggerWatch::runRound() {
   const bool fullScan = rounds_ % kRoundsPerPortScan == 0;
   if (fullScan || portSource_ == platform::PortSource::Diag) scanToolPorts(fullScan);
   ++rounds_;
-  return findTracer();
+  watchInjectedCode();
+  if (!findTracer()) return false;
+  watchInjectedCode();  // the tracer may have injected since
+  return true;
 }
 
 void runDebuggerWatch() {

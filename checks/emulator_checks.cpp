@@ -30,9 +30,10 @@ constexpr ShortName kNames[] = {
 };
 
 // One sign a line: CODE WEIGHT SOURCE SUBJECT. WEIGHT: D decisive, S supporting, H a
-// hypervisor's (SignWeight). SOURCE and SUBJECT: "path PATH" (it exists); "prop NAME" (set),
-// "prop NAME=VALUE", "prop NAME=PREFIX*"; "module NAME" (/proc/modules) and "driver NAME"
-// (/proc/tty/drivers), NAME* for a prefix.
+// hypervisor's, X rules the family out (SignWeight). SOURCE and SUBJECT: "path PATH" (it exists);
+// "prop NAME" (set), "prop NAME=VALUE", "prop NAME=PREFIX*", "prop NAME=*SUFFIX"; "module NAME"
+// (/proc/modules) and "driver NAME" (/proc/tty/drivers), NAME* for a prefix. Lines added for
+// families whose users reported misses name their public source.
 constexpr char kSigns[] =
     // The SDK's emulator (goldfish and ranchu boards).
     "1 D prop ro.kernel.qemu=1\n"
@@ -51,6 +52,9 @@ constexpr char kSigns[] =
     "1 S path /sys/qemu_trace\n"
     "1 S path /system/lib/libc_malloc_debug_qemu.so\n"
     "1 S driver goldfish*\n"
+    // Cuttlefish, the platform's virtual device (AOSP Wear's com.android.clockwork.emulator
+    // EmulatorUtil tests Build.HARDWARE for "cutf_cvm").
+    "1 D prop ro.hardware=cutf_cvm\n"
     // Genymotion (VirtualBox guests).
     "2 D prop ro.product.manufacturer=Genymotion\n"
     "2 D prop ro.genymotion.version\n"
@@ -69,6 +73,10 @@ constexpr char kSigns[] =
     "3 D path /mnt/windows/BstSharedFolder\n"
     "3 D path /sdcard/windows/BstSharedFolder\n"
     "3 D path /boot/bstmods\n"
+    // BlueStacks 5 (github.com/TUGOhost/anti_Android/issues/20, 2022).
+    "3 D path /data/.bstconf.prop\n"
+    "3 D path /system/priv-app/com.bluestacks.bstfolder.apk\n"
+    "3 D path /mnt/prebundledapps/downloads/com.bluestacks.home.apk\n"
     // Nox.
     "4 D path /system/bin/nox-prop\n"
     "4 D path /system/bin/noxd\n"
@@ -131,6 +139,20 @@ constexpr char kSigns[] =
     "23 D path /ueventd.android_x86.rc\n"
     "23 D path /ueventd.android_x86_64.rc\n"
     "23 S path /x86.prop\n"
+    // An x86 machine running ARM code through a translator: the runtime's native bridge names
+    // Intel's libhoudini, Google's libndk_translation or Android-x86's libnb (the products'
+    // make files: github.com/supremegamers/vendor_intel_proprietary_houdini houdini.mk,
+    // github.com/liduanjun/android_vendor_google_emu-x86 target/libndk_translation.mk), and the
+    // device lists x86 first among its ABIs.
+    "23 S prop ro.dalvik.vm.native.bridge=libhoudini.so\n"
+    "23 S prop ro.dalvik.vm.native.bridge=libndk_translation.so\n"
+    "23 S prop ro.dalvik.vm.native.bridge=libnb.so\n"
+    "23 S prop ro.product.cpu.abilist=x86*\n"
+    // Chromebooks run Android apps on x86 through the same translators; their device name is
+    // BOARD_cheets or cheets_BOARD (Build.DEVICE ".+_cheets|cheets_.+" in public apps' tests
+    // for Chrome OS).
+    "23 X prop ro.product.device=*_cheets\n"
+    "23 X prop ro.product.device=cheets_*\n"
     // The Windows subsystem for Android: the maker alone is also that of real phones.
     "24 S prop ro.product.model=Subsystem for Android(TM)\n"
     "24 S prop ro.product.manufacturer=Microsoft Corporation\n";

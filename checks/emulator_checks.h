@@ -24,7 +24,13 @@ enum class SignWeight : uint8_t {
   Decisive,    // shipped by that product alone
   Supporting,  // also seen on odd real devices or custom builds
   Hypervisor,  // any guest of that hypervisor has it, Android or not
+  RulesOut,    // a device that shows it is none of that family, whatever else it shows
 };
+
+// The family that a binary translator's signs feed (an x86 machine running ARM code: desktop
+// emulators, Android-x86 builds). Resting on those weak signs alone, it is not reported beside a
+// family that is decided, which the event list already counts as an emulator.
+constexpr uint32_t kTranslatingDesktopFamily = 23;
 
 // One sign of the material, as emulator_checks.cpp writes it.
 struct EmulatorSign {
@@ -35,6 +41,7 @@ struct EmulatorSign {
   std::string_view value;    // the property's value, when one is asked for
   bool valueGiven;
   bool prefix;  // the value (property) or name (module, driver) only starts so
+  bool suffix;  // the value (property) only ends so
 };
 
 // The material as MaterialLines text, and one of its entries read as a sign (false when the
@@ -58,6 +65,8 @@ class FamilyDecision {
   struct Tally {
     int weight = 0;
     bool androidSign = false;
+    bool decisive = false;
+    bool ruledOut = false;
     std::string seen;
   };
   Tally tallies_[kCodeLimit];

@@ -4,6 +4,7 @@
 
 #include "checks/check_steps.h"
 #include "checks/check_threads.h"
+#include "checks/fork_handlers.h"
 #include "platform/check_switch.h"
 #include "platform/log.h"
 
@@ -32,6 +33,7 @@ void runStartSequence() {
 void startEnvironmentChecks() {
   static std::once_flag once;
   std::call_once(once, [] {
+    prepareChecksForForks();
     beginFirstPass();
     if (platform::environmentChecksSwitchedOff()) {
       LOGW("environment checks switched off");

@@ -1,5 +1,5 @@
 // Material of the hooking-framework family (type 5) and the short name of every code it reports.
-// Codes 37, 38, 40, 41 and 50 are detection routes; the others name a framework.
+// Codes 37, 38, 40, 41, 50 and 52 are detection routes; the others name a framework.
 #include "checks/hook_frameworks.h"
 
 #include "checks/code_names.h"
@@ -29,6 +29,7 @@ constexpr ShortName kNames[] = {
     {EVENT_HOOK, 49, "lsplant"},
     {EVENT_HOOK, kMarkerFileCode, "framework_marker"},
     {EVENT_HOOK, 51, "fasthook"},
+    {EVENT_HOOK, kInlineHookCode, "inline_hook"},
 };
 
 // CODE PACKAGE: installers and managers of hooking frameworks, traffic and memory analysers,
@@ -134,8 +135,66 @@ constexpr char kSharedStorage[] =
     "41 /mnt/user\n"
     "41 /data/media\n";
 
-constexpr HookFrameworkMaterial kMaterial = {kPackages,  kMarkerFiles, kMappedFiles,
-                                             kLibraries, kClasses,     kSharedStorage};
+// CODE FUNCTION: a function of the C library or the loader that the checks or the hook layer
+// call, whose first bytes an inline hook rewrites (hiding modules patch the file and property
+// calls, instrumentation the loader and thread calls). A function this platform lacks is skipped.
+constexpr char kPatchedFunctions[] =
+    "52 open\n"
+    "52 openat\n"
+    "52 read\n"
+    "52 readlink\n"
+    "52 readlinkat\n"
+    "52 access\n"
+    "52 faccessat\n"
+    "52 stat\n"
+    "52 lstat\n"
+    "52 fstatat\n"
+    "52 fopen\n"
+    "52 opendir\n"
+    "52 readdir\n"
+    "52 __system_property_get\n"
+    "52 __system_property_find\n"
+    "52 __system_property_read\n"
+    "52 __system_property_read_callback\n"
+    "52 dl_iterate_phdr\n"
+    "52 dlopen\n"
+    "52 android_dlopen_ext\n"
+    "52 dlsym\n"
+    "52 dladdr\n"
+    "52 pthread_create\n"
+    "52 connect\n"
+    "52 ptrace\n"
+    "52 syscall\n"
+    "52 kill\n"
+    "52 inotify_add_watch\n"
+    "52 strstr\n"
+    "52 strcmp\n";
+
+// CODE NAME or CODE NAME+OTHER: threads of an instrumentation agent by name (/proc/self/task/TID/
+// comm), the second form only when both are there: GLib applications have a "gmain" of their own,
+// the agent's D-Bus link adds "gdbus".
+constexpr char kAgentThreads[] =
+    "36 gum-js-loop\n"
+    "36 pool-frida\n"
+    "36 gmain+gdbus\n";
+
+// CODE TEXT: a descriptor of the process leading to a path that contains TEXT: the pipes the
+// injector talks to its agent through.
+constexpr char kAgentDescriptors[] = "36 linjector\n";
+
+// CODE PATH: the beginning of a mapping's path that is the runtime's own generated code, which
+// grows, splits and merges while the application runs: ART's JIT cache as a memory file (Android
+// 10 and later, the zygote's too) and as named memory before.
+constexpr char kRuntimeCode[] =
+    "38 /memfd:jit-cache\n"
+    "38 /memfd:jit-zygote-cache\n"
+    "38 [anon:dalvik-jit-code-cache\n"
+    "38 [anon:dalvik-zygote-jit-code-cache\n"
+    "38 /dev/ashmem/dalvik-jit-code-cache\n";
+
+constexpr HookFrameworkMaterial kMaterial = {kPackages,      kMarkerFiles,      kMappedFiles,  kLibraries,
+                                             kClasses,       kSharedStorage,    kPatchedFunctions,
+                                             kAgentThreads, kAgentDescriptors, kRuntimeCode};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // hook_frameworks.cpp.
 #include <sys/mman.h>
 
+#include <string>
+
 #include "checks/hook_frameworks.h"
 #include "checks/material_lines.h"
 #include "platform/library_locations.h"
@@ -38,6 +40,13 @@ uint32_t sharedStorageCode(std::string_view path) {
 
 }  // namespace
 
+std::string namedPath(std::string_view path) {
+  constexpr std::string_view kMemfd = "/memfd:", kDeleted = " (deleted)";
+  if (endsWith(path, kDeleted)) path.remove_suffix(kDeleted.size());
+  if (path.substr(0, kMemfd.size()) != kMemfd) return std::string(path);
+  return std::string("/").append(path.substr(kMemfd.size()));
+}
+
 uint32_t mappingCode(const hook::Mapping& mapping) {
   const std::string_view path = mapping.path;
   if (path.empty() || path[0] != '/') return 0;  // anonymous or special ("[stack]")
@@ -45,12 +54,13 @@ uint32_t mappingCode(const hook::Mapping& mapping) {
   if (executable && (mapping.protection & PROT_WRITE) != 0 && platform::inSystemPartition(path)) {
     return kWritableSystemCode;
   }
-  if (const uint32_t code = firstCodeContained(hookFrameworkMaterial().mappedFiles, path)) return code;
+  if (const uint32_t code = firstCodeContained(hookFrameworkMaterial().mappedFiles, namedPath(path))) return code;
   return executable ? sharedStorageCode(path) : 0;
 }
 
 uint32_t hookingLibraryCode(std::string_view path) {
-  const std::string_view name = fileNameOf(path);
+  const std::string named = namedPath(path);
+  const std::string_view name = fileNameOf(named);
   if (name.empty() || platform::inSystemPartition(path)) return 0;
   uint32_t code;
   std::string_view entry;

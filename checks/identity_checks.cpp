@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "checks/check_coverage.h"
@@ -13,7 +12,6 @@
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hostapi/runtime_context.h"
-#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -36,10 +34,15 @@ constexpr char kDualAppUsers[] =
 // starts (once per process).
 std::atomic<int> handedOverSocket{-1};
 InstanceSocketName socketName;
+// The listening socket while its thread serves it; -1 before it is closed.
+std::atomic<int> servedSocket{-1};
 
 void runInstanceSocketThread() {
-  const UniqueFd listener(handedOverSocket.exchange(-1), &sys::close);
-  if (listener) serveInstanceSocket(listener.get(), socketName);
+  const UniqueFd listener(handedOverSocket.exchange(-1));
+  if (!listener) return;
+  servedSocket.store(listener.get());
+  serveInstanceSocket(listener.get(), socketName);
+  servedSocket.store(-1);
 }
 
 void checkUser() {
@@ -80,7 +83,14 @@ void runIdentityChecks() {
   if (takeInstanceSocket(socketName, listener) != InstanceRole::Listening) return;
   handedOverSocket.store(listener.release());
   if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch, kInstanceSocketThreadName)) {
-    sys::close(handedOverSocket.exchange(-1));
+    ::close(handedOverSocket.exchange(-1));
+  }
+}
+
+void closeInstanceSocketInForkedChild() {
+  for (std::atomic<int>* socket : {&handedOverSocket, &servedSocket}) {
+    const int fd = socket->exchange(-1);
+    if (fd >= 0) ::close(fd);
   }
 }
 

@@ -1,5 +1,6 @@
 // Step 1: the injection watch. Its replacements run on whatever thread starts a thread or loads a
-// library; they read the armed flag without a lock (it only goes from false to true), report
+// library; they read the armed flag without a lock (it goes from false to true, and back only
+// in a forked child, whose only thread clears it), report
 // through the queue, which never waits for the event list, and cost a call of pthread_create a
 // flag and a table look-up while the start routine lies in a library's code (a foreign start
 // reads the mapping list once per region).
@@ -7,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -60,10 +62,18 @@ constexpr size_t kMaxJudgedRegions = 16;
 
 class JudgedRegions {
  public:
-  // True the first time a region holds `address`; the region is remembered.
+  // True for a region not judged before, which is remembered. A region that overlaps one judged
+  // before (anonymous memory grows and merges) widens that one instead.
   bool firstIn(const hook::Mapping& region) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == kMaxJudgedRegions || seenLocked(region.start)) return false;
+    if (count_ == kMaxJudgedRegions) return false;
+    for (size_t i = 0; i < count_; ++i) {
+      auto& [start, end] = regions_[i];
+      if (region.start >= end || region.end <= start) continue;
+      start = std::min(start, region.start);
+      end = std::max(end, region.end);
+      return false;
+    }
     regions_[count_++] = {region.start, region.end};
     return true;
   }
@@ -103,7 +113,12 @@ void checkThreadStart(ThreadStart start) {
   const auto address = reinterpret_cast<uintptr_t>(start);
   if (judgedRegions().seen(address)) return;
   hook::Mapping region;
-  if (!hook::findMapping(address, region)) region = {address, address + 1, 0, false, 0, "unknown memory"};
+  if (!hook::findMapping(address, region)) {
+    region = hook::Mapping{};
+    region.start = address;
+    region.end = address + 1;
+    region.path = "unknown memory";
+  }
   if (!judgedRegions().firstIn(region)) return;
   if (!region.path.empty() && region.path[0] == '/' && platform::isInstalledCode(region.path, ownDirectories())) return;
   const ReportScope scope;
@@ -117,6 +132,9 @@ void checkThreadStart(ThreadStart start) {
 int watchedPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
                          void* argument) {
   const auto original = hook::previous(&watchedPthreadCreate, __builtin_return_address(0));
+  // A library loaded since the last pass gets the replacements now, where the monitor does not
+  // see loads at once (glibc's dlopen is left alone).
+  if (!reporting && !hook::loadsSeenAtOnce()) hook::noticeLoadedLibraries();
   if (armed.load(std::memory_order_relaxed) && !reporting && !hook::inLibraryCode(reinterpret_cast<void*>(start))) {
     checkThreadStart(start);
   }
@@ -138,7 +156,14 @@ void onLibrariesLoaded(const hook::LoadedLibrary* libraries, size_t count, void*
 
 }  // namespace
 
-void armInjectionWatch() { armed.store(true, std::memory_order_relaxed); }
+// A pass first: a library loaded before the arming but not yet seen (glibc's dlopen is left
+// alone) is no injection.
+void armInjectionWatch() {
+  hook::noticeLoadedLibraries();
+  armed.store(true, std::memory_order_relaxed);
+}
+
+void disarmInjectionWatch() { armed.store(false, std::memory_order_relaxed); }
 
 bool injectionArmed() { return armed.load(std::memory_order_relaxed); }
 

@@ -8,8 +8,10 @@
 
 namespace risk {
 
-// Sets injectionArmed; from now on the watch reports. It never goes back.
+// Sets injectionArmed; from now on the watch reports. It goes back only in a forked child.
 void armInjectionWatch();
+// In a child just forked, which runs no checks: its replacements only pass the calls on.
+void disarmInjectionWatch();
 bool injectionArmed();
 
 // Whether the watch's replacements are in place (false under binary translation, or when the

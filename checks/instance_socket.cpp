@@ -18,7 +18,6 @@
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "platform/log.h"
-#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -54,7 +53,7 @@ socklen_t abstractAddress(const char* name, sockaddr_un& address) {
 }
 
 UniqueFd unixSocket(int flags) {
-  return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0), &sys::close);
+  return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
 }
 
 // Receives the greeting within the time limit; false for anything else: other bytes, silence,
@@ -183,6 +182,8 @@ InstanceRole takeInstanceSocket(const char* name, UniqueFd& listener) {
       case Meeting::Stranger: return InstanceRole::Blinded;
       case Meeting::NotAccepted: break;
     }
+    // The platform's policy may refuse connections between the apps of different users.
+    if (refusal == EACCES || refusal == EPERM) return refused(refusal);
     pauseMs(kConnectRetryMs);  // its holder may not listen yet
   }
   // Bound without listening, or a backlog kept full.
@@ -203,7 +204,7 @@ void serveInstanceSocket(int listener, const char* name) {
       }
       return;  // the socket failed
     }
-    UniqueFd connection(accepted, &sys::close);
+    UniqueFd connection(accepted);
     meetConnectedPeer(connection.get(), name);
   }
 }

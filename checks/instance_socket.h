@@ -26,7 +26,8 @@ using InstanceSocketName = char[sizeof(sockaddr_un::sun_path)];
 void nameInstanceSocket(const char* packageName, InstanceSocketName& name);
 
 // Blinded: the name is held by a stranger, or bound by a process that does not accept (logged
-// once, recorded in the coverage). Unavailable: the system refused a socket call.
+// once, recorded in the coverage). Unavailable: the system refused a socket call or the
+// connection (recorded in the coverage with its errno).
 enum class InstanceRole { Listening, Connected, Blinded, Unavailable };
 
 // Listens on the name when it is free, else connects to the process that holds it and checks

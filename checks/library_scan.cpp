@@ -5,13 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/agent_traces.h"
 #include "checks/check_steps.h"
 #include "checks/check_threads.h"
+#include "checks/code_census.h"
 #include "checks/hook_frameworks.h"
 #include "checks/injection_watch.h"
 #include "checks/library_scan.h"
 #include "checks/mapping_list.h"
 #include "checks/material_findings.h"
+#include "checks/patched_functions.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hook/hooks_disabled.h"
@@ -19,6 +22,7 @@
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
 #include "hostapi/privacy_flags.h"
+#include "platform/executable_machine.h"
 #include "platform/syscall.h"
 
 namespace risk {
@@ -28,6 +32,7 @@ namespace {
 class Findings {
  public:
   void add(uint32_t code, std::string_view item) { addFinding(findings_, code, item); }
+  std::vector<MaterialFinding>& all() { return findings_; }
   void report() const {
     for (const MaterialFinding& finding : findings_) reportEvent(EVENT_HOOK, finding.code, finding.text.c_str());
   }
@@ -97,6 +102,12 @@ void findClasses(Findings& findings) {
   }
 }
 
+// Under translation the translator runs its own copy of the code: memory and file never match.
+void findInlineHooks(Findings& findings) {
+  if (platform::runsTranslated()) return;
+  for (const std::string& item : patchedFunctions()) findings.add(kInlineHookCode, item);
+}
+
 }  // namespace
 
 void scanFilesAndLibraries() {
@@ -107,12 +118,16 @@ void scanFilesAndLibraries() {
 }
 
 void scanJavaAndMappings() {
+  // The census the debugger rounds compare with: taken here, off the creating thread.
+  if (!hook::hooksDisabled()) codeCensus().take(*firstPassMappings());
   Findings findings;
   if (const HostAttachment attachment{}) {  // one attachment for every question
     findPackages(findings);
     findClasses(findings);
   }
   findMappings(findings);
+  findAgentTraces(findings.all());
+  findInlineHooks(findings);
   findings.report();
 }
 

@@ -34,23 +34,22 @@ std::shared_ptr<const MappingList> MappingList::readNow() {
   UniqueFd fd(sys::open("/proc/self/maps", O_RDONLY | O_CLOEXEC), &sys::close);
   if (!fd) return list;
   std::string& text = list->text_;
-  // The kernel hands the list out a page or so per read: a large buffer saves few calls.
+  // Large reads: the kernel fills each with as many whole lines as fit.
   constexpr size_t kChunk = 64 << 10;
-  for (;;) {
+  bool ended = false;
+  while (!ended && text.size() < kMaxBytes) {
     const size_t before = text.size();
-    if (before >= kMaxBytes) {
-      text.resize(text.rfind('\n', kMaxBytes - 1) + 1);  // npos + 1: nothing whole was read
-      break;
-    }
     text.resize(before + kChunk);
     const ssize_t count = sys::read(fd.get(), text.data() + before, kChunk);
-    if (count < 0 && errno == EINTR) {
-      text.resize(before);
-      continue;
-    }
     text.resize(before + (count > 0 ? static_cast<size_t>(count) : 0));
+    if (count < 0 && errno == EINTR) continue;
     if (count < 0) return unreadable();
-    if (count == 0) break;
+    ended = count == 0;
+  }
+  if (!ended || text.size() > kMaxBytes) {
+    // Cut by the bound: the lines that end within it.
+    const size_t lastEnd = text.rfind('\n', kMaxBytes - 1);
+    text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
   }
   text.shrink_to_fit();
   list->readable_ = true;

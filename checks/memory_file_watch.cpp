@@ -3,13 +3,20 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
+#include "checks/check_coverage.h"
 #include "checks/check_threads.h"
 #include "checks/check_time.h"
+#include "checks/own_memory_opens.h"
 #include "checks/proc_entries.h"
 #include "common/unique_fd.h"
 #include "events/report_queue.h"
@@ -20,17 +27,19 @@ namespace risk {
 namespace {
 
 constexpr uint32_t kCodeMemoryAccess = 1;
-constexpr uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS;
+constexpr uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
 
-enum class FileKind : unsigned char { Memory, PageMap, ThreadMemory };
+enum class FileKind : unsigned char { Memory, PageMap, ThreadMemory, ThreadPageMap };
 
 struct WatchedFile {
   int wd;
-  long tid;  // ThreadMemory only
+  long tid;           // thread files only
+  uint64_t sequence;  // order of watching: the lowest thread gives its files up first
+  int heldOpen;       // opens seen less closes seen: this process's descriptors on it
   FileKind kind;
-  bool listed;    // seen in the latest thread list
-  bool removing;  // its removal is asked for; the kernel confirms it with IN_IGNORED
 };
+
+bool perThread(FileKind kind) { return kind == FileKind::ThreadMemory || kind == FileKind::ThreadPageMap; }
 
 // `process` is "self" to add a watch, the process id to name the file in a report.
 void formatPath(char* path, size_t size, const char* process, FileKind kind, long tid) {
@@ -38,10 +47,12 @@ void formatPath(char* path, size_t size, const char* process, FileKind kind, lon
     case FileKind::Memory: std::snprintf(path, size, "/proc/%s/mem", process); return;
     case FileKind::PageMap: std::snprintf(path, size, "/proc/%s/pagemap", process); return;
     case FileKind::ThreadMemory: std::snprintf(path, size, "/proc/%s/task/%ld/mem", process, tid); return;
+    case FileKind::ThreadPageMap: std::snprintf(path, size, "/proc/%s/task/%ld/pagemap", process, tid); return;
   }
 }
 
-// True when one of this process's descriptors is open on `path`.
+// True when one of this process's descriptors is open on `path`: the fallback where own opens
+// are not announced, which misses an own access that ended before it looks.
 bool heldByThisProcess(const char* path) {
   NumericEntries descriptors("/proc/self/fd");
   char link[48];
@@ -55,6 +66,19 @@ bool heldByThisProcess(const char* path) {
   return false;
 }
 
+// When the thread started (clock ticks after boot, field 22 of its stat); 0 when unknown.
+uint64_t threadStartOf(long tid) {
+  char path[48];
+  char stat[512];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+  stat[readFileHead(path, stat, sizeof stat - 1)] = '\0';
+  const char* field = std::strrchr(stat, ')');  // the name may hold spaces and parentheses
+  for (int index = 2; field != nullptr && index < 22; ++index) {
+    field = std::strchr(field + 1, ' ');
+  }
+  return field != nullptr ? std::strtoull(field + 1, nullptr, 10) : 0;
+}
+
 class MemoryFileWatch {
  public:
   bool open();
@@ -63,10 +87,11 @@ class MemoryFileWatch {
 
  private:
   bool add(FileKind kind, long tid);
+  void watchThread(long tid);
+  void giveUpThread(long tid);
   void refreshThreads();
   WatchedFile* find(int wd);
-  WatchedFile* findThread(long tid);
-  void forget(int wd);
+  bool isOwn(const inotify_event& event, int64_t batchMs);
   void reportedPath(int wd, char* path, size_t size);
   void end();
 
@@ -76,6 +101,8 @@ class MemoryFileWatch {
   UniqueFd inotify_;
   WatchedFile files_[kMaxWatchedFiles];
   size_t count_ = 0;
+  uint64_t nextSequence_ = 0;
+  std::vector<long> listedThreads_;  // the latest listing, sorted
 };
 
 // Never destroyed: its threads may still run while the process exits.
@@ -90,13 +117,24 @@ bool MemoryFileWatch::open() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (started_) return false;
   started_ = true;
-  inotify_ = UniqueFd(::inotify_init1(IN_CLOEXEC), &sys::close);
-  if (!inotify_) return false;
-  add(FileKind::Memory, 0);
+  announceOwnMemoryOpens();
+  inotify_ = UniqueFd(::inotify_init1(IN_CLOEXEC));
+  if (!inotify_) {
+    recordCoverage(kMemoryFilesCoverage, Coverage::Refused, errno, "inotify");
+    return false;
+  }
+  const bool memory = add(FileKind::Memory, 0);
+  const int refusal = errno;
   add(FileKind::PageMap, 0);
   refreshThreads();
-  if (count_ == 0) inotify_.close();
-  return inotify_.valid();
+  if (!memory) {
+    recordCoverage(kMemoryFilesCoverage, Coverage::Refused, refusal, "a watch on /proc/self/mem");
+    inotify_.close();
+    return false;
+  }
+  recordCoverage(kMemoryFilesCoverage, Coverage::Ran, 0,
+                 ownMemoryOpensAnnounced() ? "" : "own opens not announced: told by the descriptors held");
+  return true;
 }
 
 // Caller holds mutex_.
@@ -106,7 +144,7 @@ bool MemoryFileWatch::add(FileKind kind, long tid) {
   formatPath(path, sizeof path, "self", kind, tid);
   const int wd = ::inotify_add_watch(inotify_.get(), path, kWatchedEvents);
   if (wd < 0) return false;
-  if (find(wd) == nullptr) files_[count_++] = WatchedFile{wd, tid, kind, true, false};
+  if (find(wd) == nullptr) files_[count_++] = WatchedFile{wd, tid, nextSequence_++, 0, kind};
   return true;
 }
 
@@ -117,38 +155,55 @@ WatchedFile* MemoryFileWatch::find(int wd) {
   return nullptr;
 }
 
-WatchedFile* MemoryFileWatch::findThread(long tid) {
-  for (size_t i = 0; i < count_; ++i) {
-    if (files_[i].kind == FileKind::ThreadMemory && files_[i].tid == tid) return &files_[i];
-  }
-  return nullptr;
-}
-
-// Adds the threads that are new and gives up the watches of those that have ended. Caller holds
-// mutex_.
-void MemoryFileWatch::refreshThreads() {
-  for (size_t i = 0; i < count_; ++i) files_[i].listed = false;
-  NumericEntries threads("/proc/self/task");
-  for (long tid = threads.next(); tid >= 0; tid = threads.next()) {
-    if (WatchedFile* file = findThread(tid)) {
-      file->listed = true;
+// The kernel's IN_IGNORED for a removed watch finds no entry any more. Caller holds mutex_.
+void MemoryFileWatch::giveUpThread(long tid) {
+  for (size_t i = 0; i < count_;) {
+    if (perThread(files_[i].kind) && files_[i].tid == tid) {
+      ::inotify_rm_watch(inotify_.get(), files_[i].wd);
+      files_[i] = files_[--count_];
     } else {
-      add(FileKind::ThreadMemory, tid);
-    }
-  }
-  if (threads.failed()) return;
-  for (size_t i = 0; i < count_; ++i) {
-    WatchedFile& file = files_[i];
-    if (file.kind == FileKind::ThreadMemory && !file.listed && !file.removing) {
-      ::inotify_rm_watch(inotify_.get(), file.wd);
-      file.removing = true;
+      ++i;
     }
   }
 }
 
-void MemoryFileWatch::forget(int wd) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (WatchedFile* file = find(wd)) *file = files_[--count_];
+// A new thread's two files; with the list full, the thread watched the longest makes room.
+// Caller holds mutex_.
+void MemoryFileWatch::watchThread(long tid) {
+  while (count_ + 2 > kMaxWatchedFiles) {
+    const WatchedFile* oldest = nullptr;
+    for (size_t i = 0; i < count_; ++i) {
+      if (perThread(files_[i].kind) && (oldest == nullptr || files_[i].sequence < oldest->sequence)) oldest = &files_[i];
+    }
+    if (oldest == nullptr) return;
+    giveUpThread(oldest->tid);
+  }
+  add(FileKind::ThreadMemory, tid);
+  add(FileKind::ThreadPageMap, tid);
+}
+
+// Gives up the threads that have ended, then watches those that are new since the latest
+// listing, oldest first (thread ids wrap around, so by their start); a thread that gave its files
+// up to a newer one stays unwatched. Caller holds mutex_.
+void MemoryFileWatch::refreshThreads() {
+  std::vector<long> listed;
+  NumericEntries threads("/proc/self/task");
+  for (long tid = threads.next(); tid >= 0; tid = threads.next()) listed.push_back(tid);
+  if (threads.failed()) return;
+  std::sort(listed.begin(), listed.end());
+  for (const long tid : listedThreads_) {
+    if (!std::binary_search(listed.begin(), listed.end(), tid)) giveUpThread(tid);
+  }
+  std::vector<std::pair<uint64_t, long>> added;
+  for (const long tid : listed) {
+    if (!std::binary_search(listedThreads_.begin(), listedThreads_.end(), tid)) added.emplace_back(0, tid);
+  }
+  if (count_ + 2 * added.size() > kMaxWatchedFiles) {
+    for (auto& thread : added) thread.first = threadStartOf(thread.second);
+    std::sort(added.begin(), added.end());
+  }
+  for (const auto& thread : added) watchThread(thread.second);
+  listedThreads_ = std::move(listed);
 }
 
 void MemoryFileWatch::end() {
@@ -170,6 +225,22 @@ void MemoryFileWatch::reportedPath(int wd, char* path, size_t size) {
   }
 }
 
+// Whether an open or read event is this process's own; keeps the count of its descriptors.
+bool MemoryFileWatch::isOwn(const inotify_event& event, int64_t batchMs) {
+  if ((event.mask & IN_OPEN) != 0 && !ownMemoryOpensAnnounced()) {
+    char path[64];
+    reportedPath(event.wd, path, sizeof path);
+    if (!heldByThisProcess(path)) return false;
+  } else if ((event.mask & IN_OPEN) != 0 && !takeOwnOpen(batchMs - std::chrono::milliseconds(kOwnOpenLifetime).count())) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  WatchedFile* file = find(event.wd);
+  if (file == nullptr) return true;  // given up meanwhile
+  if ((event.mask & IN_OPEN) != 0) ++file->heldOpen;
+  return file->heldOpen > 0;
+}
+
 // Only this thread closes the descriptor, so it reads it without the lock.
 void MemoryFileWatch::waitForAccess() {
   int fd;
@@ -182,20 +253,23 @@ void MemoryFileWatch::waitForAccess() {
     const ssize_t count = sys::read(fd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
+    const int64_t batchMs = monotonicMs();
     bool ownAccess = false;
     for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= count;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if ((event->mask & kWatchedEvents) == 0) {
-        if ((event->mask & IN_IGNORED) != 0) forget(event->wd);
+      if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (WatchedFile* file = find(event->wd); file != nullptr && file->heldOpen > 0) --file->heldOpen;
+        continue;
+      }
+      if ((event->mask & (IN_OPEN | IN_ACCESS)) == 0) continue;  // IN_IGNORED, a queue overflow
+      if (isOwn(*event, batchMs)) {
+        ownAccess = true;
         continue;
       }
       char path[64];
       reportedPath(event->wd, path, sizeof path);
-      if (heldByThisProcess(path)) {
-        ownAccess = true;
-        continue;
-      }
       reportEventf(EVENT_DUMP, kCodeMemoryAccess, "%s %s by another process", path,
                    (event->mask & IN_ACCESS) != 0 ? "read" : "opened");
       end();

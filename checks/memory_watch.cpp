@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "checks/check_coverage.h"
 #include "checks/check_steps.h"
 #include "checks/code_names.h"
 #include "checks/memory_file_watch.h"
@@ -18,6 +19,7 @@ namespace risk {
 namespace {
 
 constexpr uint32_t codeBit(uint32_t code) { return 1u << code; }
+constexpr char kUnpackingClassesCoverage[] = "memory.unpacking_classes";
 
 const char* toolName(uint32_t code) {
   const char* name = frameworkShortName(EVENT_DUMP, code);
@@ -30,6 +32,8 @@ void findUnpackingTools() {
   const UnpackingTraces traces = unpackingTraces();
   const char* dataDirectory = runtimeContext().dataDirectory.c_str();
   const HostAttachment attachment;
+  recordCoverage(kUnpackingClassesCoverage, attachment ? Coverage::Ran : Coverage::Unsupported, 0,
+                 attachment ? "" : "no Java environment: the runtime's classes are not asked");
   uint32_t reported = 0;
   char found[512];
   for (size_t i = 0; i < traces.count; ++i) {

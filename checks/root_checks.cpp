@@ -1,7 +1,7 @@
 // Material of the root family (type 8) and step 2. Only Android places count: a Linux
 // machine's /bin/su is no superuser binary of a device.
 // Codes: 2 test keys, 3 superuser binary or package, 5 debugging bridge as root or root-access
-// setting, 6 systemless root manager, 33 kernel-based root.
+// setting, 6 systemless root manager, 9 root hidden from the application, 33 kernel-based root.
 #include <atomic>
 
 #include "checks/check_steps.h"
@@ -96,7 +96,26 @@ constexpr char kMappings[] =
     "6 magisk\n"
     "6 zygisk\n";
 
-constexpr RootMaterial kMaterial = {kProperties, kPaths, kPackages, kMounts, kMappings};
+// CODE NAME: a read-only property that hiding modules rewrite in the property area after boot, to
+// make an unlocked or rooted device read as locked and stock.
+constexpr char kReadOnlyProperties[] =
+    "9 ro.debuggable\n"
+    "9 ro.secure\n"
+    "9 ro.build.type\n"
+    "9 ro.build.tags\n"
+    "9 ro.build.selinux\n"
+    "9 ro.boot.verifiedbootstate\n"
+    "9 ro.boot.flash.locked\n"
+    "9 ro.boot.vbmeta.device_state\n"
+    "9 ro.boot.veritymode\n"
+    "9 ro.boot.warranty_bit\n"
+    "9 ro.warranty_bit\n"
+    "9 ro.vendor.boot.warranty_bit\n"
+    "9 ro.vendor.warranty_bit\n"
+    "9 ro.boot.mode\n"
+    "9 ro.bootmode\n";
+
+constexpr RootMaterial kMaterial = {kProperties, kPaths, kPackages, kMounts, kMappings, kReadOnlyProperties};
 
 std::atomic<bool> watcherStarted{false};
 

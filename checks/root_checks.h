@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "checks/material_lines.h"
 #include "common/thread_names.h"
+#include "hook/mappings.h"
 
 namespace risk {
 
@@ -20,6 +22,7 @@ struct RootMaterial {
   const char* packages;  // asked of the package manager only when the host allows it
   const char* mounts;
   const char* mappings;
+  const char* readOnlyProperties;  // whose serial must show no write since boot
 };
 const RootMaterial& rootMaterial();
 
@@ -31,6 +34,29 @@ uint32_t rootPropertyCode(std::string_view name, std::string_view value);
 // The code a line of /proc/self/mounts or /proc/self/maps reports, 0 for none.
 uint32_t rootMountCode(std::string_view mountLine);
 uint32_t rootMappingCode(std::string_view mappingLine);
+
+// Codes of the root family that the hiding signs report.
+constexpr uint32_t kRootManagerCode = 6;
+constexpr uint32_t kRootHidingCode = 9;
+
+// Signs that survive a root manager's hiding (root_hiding.cpp). True when the direct system calls
+// find `path` while the C library's calls say it is absent: a hook hides it.
+bool hiddenFromCLibrary(const char* path);
+// The read-only properties of the material whose serial shows a write after boot, as
+// "NAME rewritten after boot".
+std::vector<std::string> rewrittenProperties();
+// A mapping whose path lies in a read-only partition while its file lies on the data partition's
+// device (a module's file mounted over a system file), given that partition's device.
+class DataPartitionMappings {
+ public:
+  explicit DataPartitionMappings(std::string_view dataDirectory);
+  bool overlays(const hook::Mapping& mapping);
+
+ private:
+  bool known_ = false;
+  uint32_t major_ = 0, minor_ = 0;
+  std::vector<std::pair<std::string, bool>> partitions_;  // first path component: on the data device
+};
 
 // What one code's traces add up to: the code and the text naming the traces found for it.
 using RootTrace = MaterialFinding;

@@ -12,6 +12,8 @@
 #include "hostapi/host_attachment.h"
 #include "hostapi/host_bridge.h"
 #include "hostapi/privacy_flags.h"
+#include "hostapi/runtime_context.h"
+#include "platform/executable_machine.h"
 #include "platform/syscall.h"
 #include "platform/system_properties.h"
 
@@ -76,14 +78,17 @@ bool addPropertyTraces(std::vector<RootTrace>& traces) {
   return adbRootOn;
 }
 
-// Paths, and packages when the host allows the query.
-void addPresenceTraces(std::vector<RootTrace>& traces) {
+// Paths, and packages when the host allows the query. `hiding`: also whether the C library hides
+// a path the kernel shows.
+void addPresenceTraces(std::vector<RootTrace>& traces, bool hiding) {
   uint32_t code;
   std::string_view entry;
   std::string item;
   for (MaterialLines paths(rootMaterial().paths); paths.next(code, entry);) {
     struct stat status {};
-    if (sys::lstat(item.assign(entry).c_str(), &status) == 0) addFinding(traces, code, item);
+    if (sys::lstat(item.assign(entry).c_str(), &status) != 0) continue;
+    addFinding(traces, code, item);
+    if (hiding && hiddenFromCLibrary(item.c_str())) addFinding(traces, kRootHidingCode, item.append(" hidden from the C library"));
   }
   if (!privacyGranted(privacy::kPackageQuery)) return;
   HostAttachment attachment;  // one attachment for every query
@@ -104,8 +109,13 @@ void addListTraces(std::vector<RootTrace>& traces) {
       addFinding(traces, code, item.assign("mount ").append(fieldOf(line, 0)).append(" on ").append(fieldOf(line, 1)));
     }
   }
+  DataPartitionMappings overlays(runtimeContext().dataDirectory);
+  hook::Mapping mapping;
   firstPassMappings()->forEachLine([&](std::string_view line) {
     if (const uint32_t code = rootMappingCode(line)) addFinding(traces, code, item.assign("mapping ").append(mappingPathOf(line)));
+    if (hook::parseMappingLine(line.data(), line.size(), mapping) && overlays.overlays(mapping)) {
+      addFinding(traces, kRootManagerCode, item.assign("mapping ").append(mapping.path).append(" from the data partition"));
+    }
     return true;
   });
 }
@@ -151,8 +161,14 @@ uint32_t rootMappingCode(std::string_view mappingLine) {
 
 RootFindings findRootTraces() {
   RootFindings findings;
+  // The hiding signs compare what the C library and the property area answer with what the
+  // native code sees; a translator's own libraries answer for the C library there.
+  const bool hiding = !platform::runsTranslated();
   findings.adbRootOn = addPropertyTraces(findings.traces);
-  addPresenceTraces(findings.traces);
+  if (hiding) {
+    for (const std::string& item : rewrittenProperties()) addFinding(findings.traces, kRootHidingCode, item);
+  }
+  addPresenceTraces(findings.traces, hiding);
   addListTraces(findings.traces);
   return findings;
 }

@@ -16,6 +16,12 @@ class RwLock {
   bool lockWrite() { return pthread_rwlock_wrlock(&lock_) == 0; }
   // 0 on success, else the error number.
   int unlock() { return pthread_rwlock_unlock(&lock_); }
+  // In a child process just forked, when the lock was held across the fork: free again. The
+  // lock names its writer by a thread id that the child's thread does not have.
+  void resetInForkedChild() {
+    const pthread_rwlock_t fresh = PTHREAD_RWLOCK_INITIALIZER;
+    lock_ = fresh;
+  }
 
  private:
   pthread_rwlock_t lock_ = PTHREAD_RWLOCK_INITIALIZER;

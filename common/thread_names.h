@@ -10,6 +10,7 @@ namespace risk {
 
 constexpr char kThreadNamePrefix[] = "risk-";
 constexpr char kEventDispatchThreadName[] = "risk-events";
+constexpr char kEventFlushThreadName[] = "risk-flush";
 constexpr char kRootWatcherThreadName[] = "risk-rootwatch";
 constexpr char kDebuggerWatchThreadName[] = "risk-debugwatch";
 constexpr char kMemoryWatchThreadName[] = "risk-memwatch";
@@ -18,6 +19,7 @@ constexpr char kInstanceSocketThreadName[] = "risk-instance";
 
 constexpr size_t kMaxThreadNameLength = 15;
 static_assert(sizeof kEventDispatchThreadName - 1 <= kMaxThreadNameLength &&
+                  sizeof kEventFlushThreadName - 1 <= kMaxThreadNameLength &&
                   sizeof kRootWatcherThreadName - 1 <= kMaxThreadNameLength &&
                   sizeof kDebuggerWatchThreadName - 1 <= kMaxThreadNameLength &&
                   sizeof kMemoryWatchThreadName - 1 <= kMaxThreadNameLength &&

@@ -1,6 +1,8 @@
 #pragma once
 // The one owner of a file descriptor: closes it at the end of its scope. Code that must not be
-// seen by replaced C library functions gives its own close call (the direct system calls).
+// seen by replaced C library functions gives its own close call (the direct system calls) for
+// descriptors it opened the same way; one made through the C library is closed through it, or
+// ThreadSanitizer takes its number for still open.
 #include <unistd.h>
 
 #include <utility>

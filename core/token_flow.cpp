@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/wall_clock.h"
@@ -43,6 +45,21 @@ TokenRecord storedRecord(RiskApp& app) {
 
 bool usableAt(const TokenRecord& record, int64_t nowMs) {
   return record.kind != TokenKind::Local && !record.token.empty() && nowMs < record.expiresAt;
+}
+
+// The later-expiring of the two records that qualify; null when neither does. An empty token
+// never qualifies, whatever its time says.
+TokenRecord* laterOf(TokenRecord& memory, bool memoryQualifies, TokenRecord& stored, bool storedQualifies) {
+  if (memoryQualifies && (!storedQualifies || memory.expiresAt > stored.expiresAt)) return &memory;
+  return storedQualifies ? &stored : nullptr;
+}
+
+// The token the server gave last, expired or not: what a request names as the previous one.
+std::string previousTokenOf(TokenRecord& memory, TokenRecord& stored) {
+  const bool memoryFromServer = memory.kind == TokenKind::Server || memory.kind == TokenKind::Stored;
+  const TokenRecord* previous =
+      laterOf(memory, memoryFromServer && !memory.token.empty(), stored, !stored.token.empty());
+  return previous != nullptr ? previous->token : std::string();
 }
 
 // The count first: an event added between the two reads makes the next call ask again.
@@ -155,6 +172,41 @@ TokenRecord requestOutcome(RiskApp& app, const ByteString& payload, const String
   return received;
 }
 
+// False when the network thread could not be started; its start counts in the window either way.
+bool startNetworkThread(RiskApp& app, const std::string& previousToken, const ByteString& payload,
+                        const StringMap& parameters) {
+  try {
+    auto body = [&app, previous = previousToken, ownPayload = payload, ownParameters = parameters]() mutable {
+      runNetworkRequest(app, previous, std::move(ownPayload), ownParameters);
+    };
+    app.tokenState().gate().noteStart();
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    LOGW("fail to create network thread");
+  } catch (...) {
+    // Copying the arguments ran out of memory: no request either.
+  }
+  return false;
+}
+
+// Starts the request when the gate admits it (or joins the one in flight) and returns the
+// app's record after the bounded wait; at once when no request starts.
+TokenRecord requestFromServer(RiskApp& app, const std::string& previousToken, const ByteString& payload,
+                              const StringMap& parameters) {
+  TokenState& tokens = app.tokenState();
+  switch (tokens.gate().admit(tokens, parameters)) {
+    case RequestGate::Admission::JoinRunning:
+      break;
+    case RequestGate::Admission::Refused:
+      return RequestGate::giveUp(tokens);
+    case RequestGate::Admission::Start:
+      if (!startNetworkThread(app, previousToken, payload, parameters)) return RequestGate::giveUp(tokens);
+      break;
+  }
+  return RequestGate::awaitOutcome(tokens, parameters);
+}
+
 }  // namespace
 
 int32_t lastFailureCode() { return failureCode.load(std::memory_order_relaxed); }
@@ -238,9 +290,7 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   EventState state = eventState(app);
   bool payloadMissing = !tokens.hasPayload();
 
-  bool memoryNewer = memory.expiresAt > stored.expiresAt;
-  bool memoryFromServer = memory.kind == TokenKind::Server || memory.kind == TokenKind::Stored;
-  std::string previousToken = memoryNewer && memoryFromServer ? memory.token : stored.token;
+  std::string previousToken = previousTokenOf(memory, stored);
 
   ByteString payload;
   if (payloadMissing) {
@@ -249,17 +299,17 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   }
 
   int64_t now = wallClockMs();
-  bool cachedUsable = usableAt(memory, now) || usableAt(stored, now);
+  TokenRecord* cached = laterOf(memory, usableAt(memory, now), stored, usableAt(stored, now));
   TokenRecord result;
-  if (cachedOnly || (cachedUsable && !refreshWanted(app, parameters, state))) {
-    result = std::move(memoryNewer ? memory : stored);
+  if (cachedOnly || (cached != nullptr && !refreshWanted(app, parameters, state))) {
+    if (cached != nullptr) result = std::move(*cached);
   } else {
-    result = requestToken(app, previousToken, payload, parameters);
+    result = requestFromServer(app, previousToken, payload, parameters);
     tokens.noteEventState(state);
   }
 
   // Cached only never goes to the server: without a usable token it gets a Local one.
-  bool serverToken = result.kind == TokenKind::Server || result.kind == TokenKind::Stored;
+  bool serverToken = (result.kind == TokenKind::Server || result.kind == TokenKind::Stored) && !result.token.empty();
   if (!serverToken || (cachedOnly && !usableAt(result, now))) result = localRecord(app, parameters);
   return result;
 }

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "core/request_throttle.h"
-
 namespace risk {
 
 TokenRecord TokenState::current() const {
@@ -69,17 +67,6 @@ TokenRecord TokenState::abandonClaim() {
 void TokenState::endRequestLocked() {
   requestInFlight_ = false;
   requestEnded_.notify_all();
-}
-
-int TokenState::recentRequests(int64_t nowUs) const {
-  RwGuard guard(ringLock_, RwGuard::Read);
-  return countRecentRequests(requestTimes_, kRequestRingSize, nowUs);
-}
-
-void TokenState::noteRequestStart(int64_t nowUs) {
-  RwGuard guard(ringLock_, RwGuard::Write);
-  requestTimes_[ringIndex_] = nowUs;
-  ringIndex_ = (ringIndex_ + 1) % kRequestRingSize;
 }
 
 }  // namespace risk

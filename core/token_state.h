@@ -1,15 +1,15 @@
 #pragma once
 // One app's token state and its rules: the latest outcome, the cached request payload, the
-// event state seen at the last request, the request in flight with its waiters, and the ring of
-// request start times. Every member is guarded inside; callers get copies.
+// event state seen at the last request, the request in flight with its waiters, and the gate
+// that admits requests. Every member is guarded inside; callers get copies.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-#include "common/rw_lock.h"
 #include "common/types.h"
+#include "core/request_throttle.h"
 #include "core/token_record.h"
 
 namespace risk {
@@ -24,8 +24,6 @@ struct EventState {
 
 class TokenState {
  public:
-  static constexpr int kRequestRingSize = 60;
-
   TokenRecord current() const;
 
   ByteString payload() const;
@@ -48,9 +46,9 @@ class TokenState {
   // Ends a claim that started no request; returns the current record.
   TokenRecord abandonClaim();
 
+  RequestGate& gate() { return gate_; }
   // Requests started less than the window before `nowUs`.
-  int recentRequests(int64_t nowUs) const;
-  void noteRequestStart(int64_t nowUs);
+  int recentRequests(int64_t nowUs) const { return gate_.recentRequests(nowUs); }
 
  private:
   // The flag is cleared and the waiters woken under the mutex, so that a waiter cannot miss
@@ -64,9 +62,7 @@ class TokenState {
   EventState lastEventState_;
   bool requestInFlight_ = false;
 
-  mutable RwLock ringLock_;
-  int64_t requestTimes_[kRequestRingSize] = {};
-  uint32_t ringIndex_ = 0;
+  RequestGate gate_;
 };
 
 }  // namespace risk

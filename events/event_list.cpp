@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/json.h"
+#include "common/thread_names.h"
 #include "common/wall_clock.h"
 #include "platform/log.h"
 
@@ -159,7 +160,10 @@ void EventList::enableDelivery() {
 // Called with the delivery claimed; the thread delivers the held events and what follows them.
 bool EventList::startFlushThread() {
   try {
-    flushThread_ = std::thread([this] { deliverQueued(); });
+    flushThread_ = std::thread([this] {
+      nameCurrentThread(kEventFlushThreadName);
+      deliverQueued();
+    });
     return true;
   } catch (const std::system_error&) {
     return false;

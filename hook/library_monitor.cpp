@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hook/elf_image.h"
+#include "hook/fork_guard.h"
 #include "hook/hooks_disabled.h"
 #include "hook/library_monitor_pass.h"
 #include "hook/library_table.h"
@@ -241,11 +242,15 @@ void runPass(int freshEntry, PatchCounts& counts) {
   if (passRunning) return;
   const PassRunning running;
   Pass pass(freshEntry, counts);
-  ::dl_iterate_phdr(&visitLibrary, &pass);
-  if (!pass.lock.owns_lock() || pass.unchanged || pass.aborted) return;
-  settle(pass, state());
-  const int notified = observerCount.load(std::memory_order_acquire);
-  pass.lock.unlock();
+  int notified = 0;
+  {
+    const ForkGuardedWalk walk;
+    ::dl_iterate_phdr(&visitLibrary, &pass);
+    if (!pass.lock.owns_lock() || pass.unchanged || pass.aborted) return;
+    settle(pass, state());
+    notified = observerCount.load(std::memory_order_acquire);
+    pass.lock.unlock();
+  }
   if (pass.added.empty()) return;
   for (int i = 0; i < notified; ++i) {
     observers[i].callback(pass.added.data(), pass.added.size(), observers[i].context);
@@ -263,11 +268,16 @@ void noteLoaderChange() noexcept {
   errno = savedErrno;
 }
 
+void noticeLoadedLibraries() {
+  if (!hooksDisabled()) noteLoaderChange();
+}
+
 Status addLoadObserver(LoadObserver observer, void* context) {
   if (hooksDisabled()) return Status::Disabled;
   if (observer == nullptr) return Status::InvalidArgument;
   if (const Status started = startLibraryMonitor(); started != Status::Ok) return started;
   noteLoaderChange();  // what is loaded now has been seen: only later loads are reported
+  const ForkGuardedWalk walk;  // a child must not find the pass lock held
   std::lock_guard<std::mutex> lock(state().passMutex);
   const int count = observerCount.load(std::memory_order_relaxed);
   if (count == kMaxObservers) return Status::NoRoom;

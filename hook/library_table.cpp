@@ -104,4 +104,11 @@ void* overrideFor(int entry, uintptr_t address) {
   return nullptr;
 }
 
+void holdForFork() { tables().lock.lockWrite(); }
+
+void releaseInParent() { tables().lock.unlock(); }
+
+// The lock knows its writer by thread id, which the child's thread does not share.
+void releaseInChild() { tables().lock.resetInForkedChild(); }
+
 }  // namespace risk::hook::table

@@ -25,4 +25,10 @@ void forgetOverlapping(AddressRange span);
 // The previous function of `entry` for a call made from `address`, or null for the common one.
 void* overrideFor(int entry, uintptr_t address);
 
+// Around fork: the tables' lock is held across it, so that no reader or writer is inside them
+// then, and the child starts with it free.
+void holdForFork();
+void releaseInParent();
+void releaseInChild();
+
 }  // namespace risk::hook::table

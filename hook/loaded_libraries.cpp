@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "hook/elf_image.h"
+#include "hook/fork_guard.h"
 #include "hook/library_table.h"
 
 namespace risk::hook {
@@ -45,7 +46,10 @@ int findCode(dl_phdr_info* info, size_t, void* data) {
 
 std::vector<LoadedLibrary> loadedLibraries() {
   Listing listing{{}, true};
-  ::dl_iterate_phdr(&listLibrary, &listing);
+  {
+    const ForkGuardedWalk walk;
+    ::dl_iterate_phdr(&listLibrary, &listing);
+  }
   if (!listing.complete) throw std::bad_alloc();
   return std::move(listing.libraries);
 }
@@ -54,6 +58,7 @@ bool inLibraryCode(const void* address) {
   const auto value = reinterpret_cast<uintptr_t>(address);
   if (table::inKnownCode(value)) return true;
   CodeLookup lookup{value, false};
+  const ForkGuardedWalk walk;
   ::dl_iterate_phdr(&findCode, &lookup);
   return lookup.found;
 }

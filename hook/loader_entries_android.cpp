@@ -8,6 +8,7 @@
 #if defined(__ANDROID__)
 #include <cstdlib>
 
+#include "hook/library_monitor.h"
 #include "hook/loader_entries.h"
 #include "platform/properties.h"
 
@@ -44,6 +45,12 @@ size_t loaderEntries(const LoaderEntry** entries) {
   }
   *entries = nullptr;
   return 0;
+}
+
+// Android 7.x has no entry point to replace: its loads wait for the next pass, as glibc's do.
+bool loadsSeenAtOnce() {
+  const LoaderEntry* entries = nullptr;
+  return loaderEntries(&entries) > 0;
 }
 
 }  // namespace risk::hook

@@ -37,9 +37,11 @@ void* monitoredLoaderAndroidDlopenExt(const char* path, int flags, const void* e
 }
 
 // A library that is gone leaves the tables at the next pass, so one loaded later at its address
-// counts as new.
+// counts as new. The pass before the call sees a library loaded where no loading call is replaced
+// (glibc), which may be the one closed now.
 int monitoredDlclose(void* handle) {
   const auto original = previous(&monitoredDlclose, __builtin_return_address(0));
+  noteLoaderChange();
   const int result = original != nullptr ? original(handle) : -1;
   if (result == 0) noteLoaderChange();
   return result;

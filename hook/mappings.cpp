@@ -29,15 +29,22 @@ bool readHex(const char*& cursor, const char* end, uint64_t& value) {
   return digits > 0;
 }
 
+bool readDecimal(const char*& cursor, const char* end, uint64_t& value) {
+  value = 0;
+  int digits = 0;
+  for (; cursor < end && *cursor >= '0' && *cursor <= '9'; ++cursor, ++digits) {
+    if (digits == 19) return false;
+    value = value * 10 + static_cast<uint64_t>(*cursor - '0');
+  }
+  return digits > 0;
+}
+
 bool expect(const char*& cursor, const char* end, char c) {
   if (cursor >= end || *cursor != c) return false;
   ++cursor;
   return true;
 }
 
-void skipField(const char*& cursor, const char* end) {
-  while (cursor < end && *cursor != ' ') ++cursor;
-}
 
 void skipSpaces(const char*& cursor, const char* end) {
   while (cursor < end && *cursor == ' ') ++cursor;
@@ -84,10 +91,15 @@ bool parseMappingLine(const char* line, size_t length, Mapping& mapping) {
       !expect(cursor, end, ' ') || !readHex(cursor, end, offset) || !expect(cursor, end, ' ')) {
     return false;
   }
-  skipField(cursor, end);  // device
+  uint64_t major = 0, minor = 0, inode = 0;
+  if (!readHex(cursor, end, major) || !expect(cursor, end, ':') || !readHex(cursor, end, minor) ||
+      !expect(cursor, end, ' ') || !readDecimal(cursor, end, inode)) {
+    return false;
+  }
   skipSpaces(cursor, end);
-  skipField(cursor, end);  // inode
-  skipSpaces(cursor, end);
+  mapping.deviceMajor = static_cast<uint32_t>(major);
+  mapping.deviceMinor = static_cast<uint32_t>(minor);
+  mapping.inode = inode;
   mapping.start = static_cast<uintptr_t>(start);
   mapping.end = static_cast<uintptr_t>(finish);
   mapping.offset = offset;

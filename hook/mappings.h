@@ -12,6 +12,9 @@ struct Mapping {
   int protection = 0;  // PROT_READ | PROT_WRITE | PROT_EXEC
   bool shared = false;
   uint64_t offset = 0;
+  uint32_t deviceMajor = 0;  // of the file mapped; 0:0 for anonymous memory
+  uint32_t deviceMinor = 0;
+  uint64_t inode = 0;
   std::string path;  // empty for anonymous memory; "[stack]", "/memfd:x (deleted)" as listed
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Where code of the process may come from without having been injected: the places where the
-// system installs code (a table per platform, library_locations_android.cpp and _linux.cpp) and
-// the application's own directories, judged by where a file really is.
+// system installs code (a table per platform: android_code_places.cpp, library_locations_linux.cpp)
+// and the application's own directories, judged by where a file really is.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -82,7 +82,7 @@ int diagListeners(int fd, unsigned char family, std::vector<unsigned>& ports) {
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (count <= 0) return count < 0 ? errno : EPROTO;
     total += static_cast<size_t>(count);
-    auto length = static_cast<int>(count);
+    auto length = static_cast<unsigned int>(count);  // NLMSG_OK compares it with unsigned lengths
     for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
          message = NLMSG_NEXT(message, length)) {
       if (message->nlmsg_type == NLMSG_DONE) return 0;

@@ -20,6 +20,12 @@ bool hasReadCallback();
 
 using PropertyCallback = void (*)(void* cookie, const char* name, const char* value, uint32_t serial);
 
+// Whether a serial shows writes since the property was added (bionic's layout: the value's length
+// in the top byte, bit 16 for a long read-only value, and a counter that moves on by two with
+// each write, its bit 0 set while one is under way). Read-only properties are added once at boot
+// and never written: a counter there means the area was rewritten behind the property service.
+constexpr bool writtenSinceAdded(uint32_t serial) { return (serial & 0x00feffffu) != 0; }
+
 // Reports the current name, value and serial of the property to `callback`.
 // Does nothing when hasReadCallback() is false.
 void readPropertyCallback(const PropertyInfo* info, PropertyCallback callback, void* cookie);

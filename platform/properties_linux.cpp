@@ -18,10 +18,13 @@ struct risk::platform::PropertyInfo {
   std::string value;
   uint32_t serial = 0;
   bool present = false;
+  uint32_t boot = 0;  // the boot that added it
 };
 
 namespace risk::platform {
 namespace {
+
+constexpr uint32_t kLongValueFlag = 1u << 16;
 
 struct FileStamp {
   bool exists = false;
@@ -101,8 +104,12 @@ class PropertyArea {
   void refreshLocked() {
     const char* path = std::getenv("RISK_SYSTEM_PROPERTIES");
     const FileStamp stamp = stampOf(path);
-    if (loaded_ && stamp == stamp_) return;
+    // Another file stands for another device, booted afresh: its properties count as added.
+    const std::string source = path != nullptr ? path : "";
+    if (!loaded_ || source != source_) ++boot_;
+    else if (stamp == stamp_) return;
     loaded_ = true;
+    source_ = source;
     stamp_ = stamp;
     const auto values = stamp.exists ? parseFile(path) : std::map<std::string, std::string>{};
     for (auto& [name, info] : byName_) {
@@ -121,21 +128,37 @@ class PropertyArea {
       } else {
         info = it->second;
       }
-      if (!info->present || info->value != value) {
+      const bool added = info->boot != boot_;
+      if (added || !info->present || info->value != value) {
         info->present = true;
         info->value = value;  // whole: long "ro." values reach readers through the callback
-        changed(*info);
+        if (added) {
+          info->boot = boot_;
+          info->serial = serialAtAdd(value);
+          ++globalSerial_;
+        } else {
+          changed(*info);
+        }
       }
     }
   }
 
+  // Serials as bionic keeps them: the value's length in the top byte (a long value has the long
+  // flag instead) and a counter that each write after the property was added moves on by two.
+  static uint32_t serialAtAdd(const std::string& value) {
+    return value.size() < kPropertyValueMax ? static_cast<uint32_t>(value.size()) << 24 : kLongValueFlag;
+  }
+
   void changed(PropertyInfo& info) {
-    info.serial += 2;
+    const uint32_t length = info.value.size() < kPropertyValueMax ? static_cast<uint32_t>(info.value.size()) : 0;
+    info.serial = (length << 24) | ((info.serial + 2) & 0xffffff);
     ++globalSerial_;
   }
 
   std::mutex mutex_;
   bool loaded_ = false;
+  uint32_t boot_ = 0;
+  std::string source_;
   FileStamp stamp_;
   std::deque<PropertyInfo> storage_;
   std::map<std::string, PropertyInfo*> byName_;

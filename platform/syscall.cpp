@@ -40,6 +40,7 @@ class MappedPath {
     path_ = storage_.c_str();
   }
   long get() const { return pointer(path_); }
+  const char* text() const { return path_; }
 
  private:
   const char* path_;
@@ -47,6 +48,8 @@ class MappedPath {
 };
 
 }  // namespace
+
+std::string pathUsed(const char* path) { return path == nullptr ? std::string() : MappedPath(path).text(); }
 
 int openat(int directory, const char* path, int flags, mode_t mode) {
   return static_cast<int>(call(SYS_openat, directory, MappedPath(path).get(), flags, mode));

@@ -11,8 +11,13 @@
 #include <sys/utsname.h>
 
 #include <cstddef>
+#include <string>
 
 namespace risk::sys {
+
+// The path the calls below use for `path` (the fixture's copy, when there is one), so that a
+// caller can ask the C library about the same file.
+std::string pathUsed(const char* path);
 
 // The architecture's system-call instruction; returns the kernel's raw result (-errno on error).
 long rawSyscall(long number, long a0, long a1, long a2, long a3, long a4, long a5);

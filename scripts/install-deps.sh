@@ -11,6 +11,8 @@ ensure_packages libgtest-dev libgmock-dev libbenchmark-dev libssl-dev python3 \
   junit4 libhamcrest-java protobuf-compiler libprotobuf-java libbcprov-java iproute2 proguard
 # The reference server's databases: SQLite by default, PostgreSQL by option (and for its tests).
 ensure_packages libxerial-sqlite-jdbc-java libpostgresql-jdbc-java postgresql
+# The checks' tests attach Debian's debugger to a running JVM, as an injector would.
+ensure_packages gdb
 # The risk console's browser test: headless Chromium, and curl to read the server's JSON.
 ensure_packages chromium curl
 upgrade_zlib

@@ -6,6 +6,8 @@ ARCH="$(dpkg --print-architecture)"
 export JAVA_HOME="${JAVA_HOME:-$(sh "$ROOT/scripts/default-java-home.sh")}"
 JOBS="${JOBS:-$(nproc)}"
 RESULTS_FILE="${RESULTS_FILE:-${ROOT}/build/.test-results}"
+# A stage run alone in a fresh clone writes its logs beside its tree.
+mkdir -p "$ROOT/build"
 
 log() { printf '==> %s\n' "$*" >&2; }
 

@@ -142,16 +142,18 @@ void LocalStore::putEntry(const std::string& name, const std::string& value) {
 void LocalStore::putEntries(const Entries& entries) {
   std::lock_guard<std::mutex> lock(mutex_);
   followOtherProcessesLocked();
-  Entries changed;
+  bool changed = false;
   for (const auto& [name, value] : entries) {
     const std::string& key = cacheKeyLocked(name);
     if (const auto hit = cache_.find(key); hit != cache_.end() && hit->second == value) continue;
     cache_[key] = value;
-    changed.emplace_back(name, value);
+    changed = true;
   }
-  if (changed.empty()) return;
+  // All of them, unchanged ones too: a copy whose value differed from the cache (damaged, or
+  // cut short) would otherwise pair its own value with the new ones.
+  if (!changed) return;
   const ProcessTurns::Turn turn(turns_, true);
-  writeInTurnLocked(changed);
+  writeInTurnLocked(entries);
 }
 
 std::string LocalStore::getOrCreateEntry(const std::string& name, const std::function<std::string()>& make) {

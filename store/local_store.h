@@ -34,7 +34,8 @@ class LocalStore {
   void putEntry(const std::string& name, const std::string& value);
   // Writes several values as one change: each file is replaced once with all of them, so it
   // holds all the old values or all the new ones; each host store then gets them one by one,
-  // in the order given. Values the cache already holds are left out.
+  // in the order given. When the cache already holds every value nothing is written; when any
+  // value changes, all of them are, so that every copy holds the whole set.
   void putEntries(const std::vector<std::pair<std::string, std::string>>& entries);
 
   // The stored value of the name; when there is none, `make`'s value, stored first. Read and

@@ -28,6 +28,7 @@
 #include "events/risk_event.h"
 #include "hostapi/silent_host_bridge.h"
 #include "platform/listening_ports.h"
+#include "platform/log_capture.h"
 
 namespace risk {
 namespace {
@@ -183,6 +184,12 @@ bool loopbackUp() {
   return ::ioctl(fd.get(), SIOCSIFFLAGS, &request) == 0;
 }
 
+// The watch's lines about its source of listeners (in use, or every source refused).
+int sourceLines = 0;
+void countSourceLines(platform::LogPriority, const char* message) {
+  sourceLines += std::strstr(message, "debugger watch: tool ports ") != nullptr;
+}
+
 struct PortCase {
   const char* name;
   int diagRefusal, tablesRefusal, connectRefusal;
@@ -191,9 +198,10 @@ struct PortCase {
   std::vector<std::string> reports;
 };
 
-// One case in this (forked) process: the listeners, two scans (a full one, then a round's),
-// then what came; the faults found, one a line.
-std::string runPortCase(const PortCase& c) {
+// One case in this (forked) process: the listeners, three scans (full, a round's, full), then
+// what came; the faults found, one a line. Where this machine has no netlink query itself (a
+// user-mode emulator), the tables stand in for it.
+std::string runPortCase(const PortCase& c, bool diagHere) {
   std::ostringstream faults;
   LoopbackListener frida(27042, c.fridaAnswers ? "REJECTED EXTERNAL\r\n" : "");
   LoopbackListener gdb(5039, c.fridaAnswers ? "" : "+");
@@ -204,6 +212,8 @@ std::string runPortCase(const PortCase& c) {
   unsigned usesBefore[3];
   for (int i = 0; i < 3; ++i) usesBefore[i] = platform::portSourceUses(static_cast<platform::PortSource>(i));
   std::vector<std::string> texts;
+  sourceLines = 0;
+  platform::setLogObserver(&countSourceLines);
   {
     RecordedEvents events;
     DebuggerWatch watch;
@@ -211,8 +221,13 @@ std::string runPortCase(const PortCase& c) {
     watch.scanToolPorts(false);
     watch.scanToolPorts(true);
     texts = events.texts(EVENT_DEBUG, 12);
-    if (watch.portSource() != c.source) faults << c.name << ": another source in use\n";
+    const bool tablesInstead = !diagHere && c.source == platform::PortSource::Diag;
+    if (watch.portSource() != (tablesInstead ? platform::PortSource::Tables : c.source)) {
+      faults << c.name << ": another source in use\n";
+    }
   }
+  platform::setLogObserver(nullptr);
+  if (sourceLines != 1) faults << c.name << ": the source logged " << sourceLines << " times\n";
   if (texts != c.reports) {
     faults << c.name << ": reports";
     for (const std::string& text : texts) faults << " [" << text << "]";
@@ -261,7 +276,9 @@ TEST(DebuggerWatch, ReportsAToolPortOnlyWhenItAnswersAsTheTool) {
     if (::unshare(CLONE_NEWNET) != 0 || !loopbackUp()) {
       faults = "skip";
     } else {
-      for (const PortCase& c : cases) faults += runPortCase(c);
+      std::vector<unsigned> ports;
+      const bool diagHere = platform::listeningPorts(platform::PortSource::Diag, ports) == 0;
+      for (const PortCase& c : cases) faults += runPortCase(c, diagHere);
     }
     (void)!::write(results[1], faults.data(), faults.size());
     ::_exit(0);
@@ -414,6 +431,7 @@ class AttachmentHost : public SilentHostBridge {
 // it ends (after the tracer's report).
 TEST(DebuggerWatch, StaysAttachedForItsLifeAndDetachesAtItsEnd) {
   if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a tracer ends the watch";
+  if (!Tracer().attached()) GTEST_SKIP() << "process tracing is not offered here (a user-mode emulator)";
   AttachmentHost host;
   installHostBridge(&host);
   RecordedEvents events;
@@ -428,12 +446,8 @@ TEST(DebuggerWatch, StaysAttachedForItsLifeAndDetachesAtItsEnd) {
   }
   {
     Tracer tracer;
-    const bool attached = tracer.attached();
-    if (attached) events.waitFor(EVENT_DEBUG, 1, std::chrono::seconds(10));
-    if (!attached) {
-      watch.detach();  // it runs on, unattached to anything of this test but the host
-      GTEST_SKIP() << "process tracing is not offered here (a user-mode emulator)";
-    }
+    EXPECT_TRUE(tracer.attached());
+    EXPECT_TRUE(events.waitFor(EVENT_DEBUG, 1, std::chrono::seconds(10)));
   }
   watch.join();
   installHostBridge(nullptr);

@@ -63,7 +63,13 @@ TEST(EmulatorMaterial, SignsReadAsWritten) {
     EXPECT_EQ(sign.prefix, c.prefix) << c.entry;
   }
   EmulatorSign sign{};
-  for (const char* bad : {"", "D", "X path /a", "D file /a", "D path ", "D prop =1"}) {
+  EmulatorSign rulesOut{};
+  ASSERT_TRUE(parseEmulatorSign(23, "X prop ro.product.device=*_cheets", rulesOut));
+  EXPECT_EQ(rulesOut.weight, SignWeight::RulesOut);
+  EXPECT_EQ(rulesOut.value, "_cheets");
+  EXPECT_TRUE(rulesOut.suffix);
+  EXPECT_FALSE(rulesOut.prefix);
+  for (const char* bad : {"", "D", "Q path /a", "D file /a", "D path ", "D prop =1"}) {
     EXPECT_FALSE(parseEmulatorSign(7, bad, sign)) << bad;
   }
 }
@@ -182,6 +188,8 @@ std::vector<uint32_t> decided(const std::vector<Seen>& seen) {
 TEST(EmulatorFamilies, NoSingleWeakSignDecides) {
   const Seen vboxModule{2, SignWeight::Hypervisor, 0};
   const Seen vboxDevice{2, SignWeight::Hypervisor, 2};
+  const Seen translatorBridge{23, SignWeight::Supporting, 1};  // the native bridge names libhoudini
+  const Seen translatorAbi{23, SignWeight::Supporting, 4};     // x86 first among the ABIs
   struct Case {
     const char* name;
     std::vector<Seen> seen;
@@ -196,8 +204,58 @@ TEST(EmulatorFamilies, NoSingleWeakSignDecides) {
       {"hypervisor and supporting", {vboxModule, {2, SignWeight::Supporting, 0}}, {2}},
       {"weak signs of two families", {{1, SignWeight::Supporting, 0}, {2, SignWeight::Supporting, 0}}, {}},
       {"two families", {{7, SignWeight::Decisive, 0}, {4, SignWeight::Decisive, 0}}, {4, 7}},
+      {"a translator's two signs", {translatorBridge, translatorAbi}, {23}},
+      {"a translator's signs ruled out", {translatorBridge, translatorAbi, {23, SignWeight::RulesOut, 0}}, {}},
+      {"a translator's signs beside a known family", {translatorBridge, translatorAbi, {3, SignWeight::Decisive, 0}},
+       {3}},
+      {"a decisive Android-x86 sign beside a known family", {{23, SignWeight::Decisive, 0}, {3, SignWeight::Decisive, 0}},
+       {3, 23}},
   };
   for (const Case& c : cases) EXPECT_EQ(decided(c.seen), c.families) << c.name;
+}
+
+// Property sets of the signs added for families users reported missed, as the sources cited in
+// the material show them: each case a device of its own.
+TEST(EmulatorFamilies, PropertySetsOfTranslatorsCuttlefishAndChromebooks) {
+  const std::string armPhone = "ro.product.cpu.abilist=arm64-v8a,armeabi-v7a,armeabi\nro.hardware=qcom\n";
+  const std::string x86Abis = "ro.product.cpu.abilist=x86_64,x86,arm64-v8a,armeabi-v7a,armeabi\n";
+  const struct {
+    const char* name;
+    std::string properties;
+    const char* file;
+    std::vector<uint32_t> families;
+    const char* text;
+  } cases[] = {
+      {"a real arm64 phone", armPhone, nullptr, {}, nullptr},
+      {"an arm64 phone whose runtime names a bridge", armPhone + "ro.dalvik.vm.native.bridge=0\n", nullptr, {}, nullptr},
+      {"Cuttlefish", "ro.hardware=cutf_cvm\nro.product.cpu.abilist=x86_64,x86\n", nullptr, {1},
+       "android_emulator: ro.hardware=cutf_cvm"},
+      {"an x86 emulator with libhoudini", x86Abis + "ro.dalvik.vm.native.bridge=libhoudini.so\n", nullptr, {23},
+       "android_x86: ro.dalvik.vm.native.bridge=libhoudini.so, "
+       "ro.product.cpu.abilist=x86_64,x86,arm64-v8a,armeabi-v7a,armeabi"},
+      {"an x86 emulator with libndk_translation", x86Abis + "ro.dalvik.vm.native.bridge=libndk_translation.so\n",
+       nullptr, {23}, nullptr},
+      {"a bridge alone, ARM ABIs", armPhone + "ro.dalvik.vm.native.bridge=libhoudini.so\n", nullptr, {}, nullptr},
+      {"x86 ABIs alone (a native x86 build)", x86Abis, nullptr, {}, nullptr},
+      {"a Chromebook", x86Abis + "ro.dalvik.vm.native.bridge=libhoudini.so\nro.product.device=eve_cheets\n", nullptr,
+       {}, nullptr},
+      {"a Chromebook, newer name", x86Abis + "ro.dalvik.vm.native.bridge=libndk_translation.so\n"
+                                             "ro.product.device=cheets_octopus\n",
+       nullptr, {}, nullptr},
+      {"BlueStacks 5 with its translator", x86Abis + "ro.dalvik.vm.native.bridge=libhoudini.so\n",
+       "/data/.bstconf.prop", {3}, "bluestacks: /data/.bstconf.prop"},
+  };
+  for (const auto& c : cases) {
+    testing::DeviceUnderTest device;
+    ASSERT_TRUE(device.ready());
+    device.setProperties(c.properties);
+    if (c.file != nullptr) device.addFile(c.file);
+    const std::vector<EmulatorFamily> families = findEmulatorFamilies();
+    EXPECT_EQ(codesOf(families), c.families) << c.name;
+    if (c.text != nullptr && !families.empty()) {
+      EXPECT_EQ(families[0].text, c.text) << c.name;
+    }
+  }
 }
 
 TEST(EmulatorChecks, ReportsEachFamilyOnceAndThisMachineNone) {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -5,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -337,6 +339,25 @@ TEST(IdentityChecks, ReportsAnInstanceUnderAnotherUserOnBothSides) {
 
   runIdentityChecks();
   EXPECT_TRUE(events.texts(EVENT_IDENTITY, 3).empty()) << "this process runs as user 0";
+}
+
+// The socket is made through the C library, so it is closed through it too: a close the
+// sanitizers do not see leaves its number looking open, and the next owner of that number on
+// another thread (here a directory stream, whose open the C library makes inside) is reported.
+TEST(IdentityChecks, TheListenerIsClosedWhereItWasMade) {
+  const std::string name = socketNameOf("com.example.closed." + std::to_string(::getpid()));
+  std::atomic<bool> closed{false};
+  std::thread owner([&] {
+    UniqueFd listener;
+    EXPECT_EQ(takeInstanceSocket(name.c_str(), listener), InstanceRole::Listening);
+    listener.close();
+    closed.store(true, std::memory_order_relaxed);  // no ordering: the number's reuse is the kernel's
+  });
+  while (!closed.load(std::memory_order_relaxed)) std::this_thread::yield();
+  DIR* directory = ::opendir("/");
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(::closedir(directory), 0);
+  owner.join();
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ class InjectionFixture {
   bool mapWritableCode(const std::string& file) const {
     return call<int (*)(const char*)>("fixture_map_writable_code")(file.c_str()) == 0;
   }
+  bool mapMemoryFile(const std::string& name) const {
+    return call<int (*)(const char*)>("fixture_map_memory_file")(name.c_str()) == 0;
+  }
+  bool startNamedThread(const std::string& name) const {
+    return call<int (*)(const char*)>("fixture_start_named_thread")(name.c_str()) == 0;
+  }
+  // Makes the C library's strstr jump into the fixture, for the rest of the process.
+  bool patchStrstr() const { return call<int (*)()>("fixture_patch_strstr")() == 0; }
 
  private:
   template <typename Function>

@@ -82,6 +82,9 @@ std::string watchProblems() {
   const std::string late = InjectionFixture::copyTo(directory.path() + "/liblate.so");
   const InjectionFixture lateLibrary = first.open(late);
   if (!lateLibrary.loaded()) problems += " late library not loaded;";
+  // The next thread started in the process lets the monitor see the load (glibc's dlopen is left
+  // alone).
+  if (!first.startLibraryThread()) problems += " library thread did not run;";
   if (injections(events, before, "library " + late + " loaded from outside") != 1) {
     problems += " late library not reported once:" + eventsText(events) + ";";
   }
@@ -139,7 +142,7 @@ TEST(InjectionWatch, TheSystemAndTheApplicationsDirectoriesAreNoInjection) {
 }
 
 // Under binary translation: no hook at all, so neither the watch nor the scan's loaded-library
-// part reports, while the other checks run.
+// part reports, nor the comparison of patched functions, while the other checks run.
 std::string translatedProblems() {
   testing::DeviceUnderTest device;
   if (!device.ready()) return "no device";
@@ -149,6 +152,7 @@ std::string translatedProblems() {
   const InjectionFixture first(CHECKS_INJECTION_FIXTURE);
   const std::string gadget = InjectionFixture::copyTo(device.root() + "/opt/libfrida-gadget.so");
   if (!first.loaded() || !first.open(gadget).loaded()) return "fixture not loaded";
+  if (!first.patchStrstr()) return "strstr not patched";  // the translator runs its own copy: no inline hook
 
   platform::pretendTranslatedForTesting();
   startEnvironmentChecks();

@@ -60,6 +60,10 @@ TEST(HookSigns, WhatAMappingShows) {
       {"7f00-7f01 r--p 00000000 fd:01 42 /sdcard/notes.txt", 0},  // shared storage, but not code
       {"7f00-7f01 r-xp 00000000 fd:01 42 /storage/../data/libx.so", 0},
       {"7f00-7f01 r-xp 00000000 00:00 0 [vdso]", 0},
+      // The agent as its injector maps it: a memory file named as its library.
+      {"7f00-7f01 r-xp 00000000 00:01 2051 /memfd:frida-agent-64.so (deleted)", 36},
+      {"7f00-7f01 r--p 00000000 00:01 2051 /memfd:frida-agent-32.so", 36},
+      {"7f00-7f01 r-xp 00000000 00:01 2051 /memfd:jit-cache (deleted)", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(codeOfLine(c.line), c.code) << c.line;
 }
@@ -79,6 +83,9 @@ TEST(HookSigns, AHookingLibraryOutsideTheSystemPartitions) {
       {"/usr/lib/x86_64-linux-gnu/libdobby.so", 0},  // the system's own
       {"/data/app/x/lib/arm64/libc.so", 0},
       {"libwhale.so", 45},
+      {"/memfd:frida-agent-64.so (deleted)", 36},
+      {"/memfd:libsandhook.so", 42},
+      {"/memfd:jit-cache (deleted)", 0},
       {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(hookingLibraryCode(c.path), c.code) << c.path;
@@ -90,7 +97,8 @@ TEST(HookSigns, EveryCodeOfTheMaterialHasItsShortName) {
   std::set<uint32_t> reported = {kInjectedCode, kWritableSystemCode};
   const HookFrameworkMaterial& material = hookFrameworkMaterial();
   for (const char* table : {material.packages, material.markerFiles, material.mappedFiles, material.libraries,
-                            material.classes, material.sharedStorage}) {
+                            material.classes, material.sharedStorage, material.patchedFunctions,
+                            material.agentThreads, material.agentDescriptors, material.runtimeCode}) {
     uint32_t code;
     std::string_view entry;
     for (MaterialLines lines(table); lines.next(code, entry);) {

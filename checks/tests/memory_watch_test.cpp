@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 #include "checks/check_threads.h"
 #include "checks/memory_file_watch.h"
+#include "checks/own_memory_opens.h"
 #include "checks/tests/recorded_events.h"
 #include "events/risk_event.h"
 #include "hostapi/runtime_context.h"
@@ -129,8 +131,8 @@ void readFromAnotherProcess(const std::string& file) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not read " << file;
 }
 
-// This process's own reads pass; another process's open is reported once with the file's path,
-// and both watch threads end with their descriptor.
+// This process's own reads pass, however short; another process's open is reported once with the
+// file's path, and both watch threads end with their descriptor.
 TEST(MemoryWatch, ReportsAnotherProcessOpeningTheMemoryFile) {
   if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child reads this process's memory";
   RecordedEvents events;
@@ -138,13 +140,20 @@ TEST(MemoryWatch, ReportsAnotherProcessOpeningTheMemoryFile) {
   ASSERT_TRUE(startCheckThread(&watchMemoryFiles, CheckThreadKind::Watch));
   ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
 
-  for (const char* own : {"/proc/self/mem", "/proc/self/pagemap"}) {
-    const int fd = ::open(own, O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << own;
+  // Opened, read and closed at once, long before the watch looks: through the C library of a
+  // library (this executable holds the hook layer, whose own calls are never replaced).
+  const std::string self = "/proc/" + std::to_string(::getpid());
+  const std::string thread = "/proc/self/task/" + std::to_string(::syscall(SYS_gettid));
+  for (const std::string& own : {std::string("/proc/self/mem"), std::string("/proc/self/pagemap"), self + "/mem",
+                                 thread + "/mem", thread + "/pagemap", std::string("/proc/thread-self/mem")}) {
+    std::ifstream file;
+    file.rdbuf()->pubsetbuf(nullptr, 0);  // pagemap reads whole entries only
+    file.open(own, std::ios::binary);
+    ASSERT_TRUE(file.is_open()) << own;
+    const auto address = reinterpret_cast<std::streamoff>(&probeWord);
+    file.seekg(own.find("pagemap") != std::string::npos ? address / 4096 * 8 : address);
     long word = 0;
-    EXPECT_GT(::pread(fd, &word, sizeof word, 0x1000), -2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the watch sees it held
-    ::close(fd);
+    EXPECT_TRUE(file.read(reinterpret_cast<char*>(&word), sizeof word)) << own;
   }
   std::this_thread::sleep_for(kThreadListPeriod * 3 / 2);
   EXPECT_EQ(events.count(), 0u) << "own reads and the watch's own work pass";
@@ -158,7 +167,8 @@ TEST(MemoryWatch, ReportsAnotherProcessOpeningTheMemoryFile) {
   EXPECT_TRUE(waitUntil([&] { return threadCount() == threadsWatching - 2; }));
 }
 
-// The second thread adds the threads started after the watch and gives up those that ended.
+// The second thread adds the threads started after the watch (their mem and pagemap) and gives
+// up those that ended.
 TEST(MemoryWatch, KeepsTheWatchOnLaterThreads) {
   if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child reads this process's memory";
   RecordedEvents events;
@@ -166,7 +176,8 @@ TEST(MemoryWatch, KeepsTheWatchOnLaterThreads) {
   ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
   const int fd = inotifyDescriptor();
   std::this_thread::sleep_for(kThreadListPeriod * 5 / 2);  // the second thread has started and listed itself
-  ASSERT_TRUE(waitUntil([fd] { return watchCount(fd) == 2 + threadCount(); })) << "every thread, its own among them";
+  ASSERT_TRUE(waitUntil([fd] { return watchCount(fd) == 2 + 2 * threadCount(); }))
+      << "each thread's mem and pagemap, its own among them";
   const int watchesBefore = watchCount(fd);
 
   for (int i = 0; i < 20; ++i) std::thread([] {}).join();
@@ -181,7 +192,7 @@ TEST(MemoryWatch, KeepsTheWatchOnLaterThreads) {
   });
   ASSERT_TRUE(waitUntil([&] { return lateThread != 0; }));
   std::this_thread::sleep_for(kThreadListPeriod * 5 / 2);
-  EXPECT_EQ(watchCount(fd), watchesBefore + 1) << "the late thread added, the ended ones given up";
+  EXPECT_EQ(watchCount(fd), watchesBefore + 2) << "the late thread added, the ended ones given up";
   EXPECT_EQ(events.count(), 0u);
 
   readFromAnotherProcess("task/" + std::to_string(lateThread) + "/mem");
@@ -194,6 +205,88 @@ TEST(MemoryWatch, KeepsTheWatchOnLaterThreads) {
   }
   released.notify_all();
   late.join();
+}
+
+// The paths whose opens this process announces to the watch: its memory files, however named.
+TEST(MemoryWatch, KnowsThePathsOfItsOwnMemoryFiles) {
+  struct Case {
+    const char* path;
+    bool own;
+  } cases[] = {
+      {"/proc/self/mem", true},          {"/proc/self/pagemap", true},       {"/proc/4242/mem", true},
+      {"/proc/thread-self/pagemap", true}, {"/proc/self/task/77/mem", true}, {"/proc/4242/task/77/pagemap", true},
+      {"/proc/4243/mem", false},         {"/proc/self/maps", false},         {"/proc/self/task//mem", false},
+      {"/proc/self/task/7x/mem", false}, {"/proc/self/memory", false},       {"/proc/self/task/77/mem/", false},
+      {"proc/self/mem", false},          {"/proc/42420/mem", false},         {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(namesOwnMemoryFile(c.path, 4242), c.own) << c.path;
+}
+
+// Threads waiting until released, each knowing its id.
+class WaitingThreads {
+ public:
+  explicit WaitingThreads(size_t capacity) : ids_(capacity) {}
+  ~WaitingThreads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    released_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  void start(size_t count) {
+    for (size_t i = 0; i < count && threads_.size() < ids_.size(); ++i) {
+      const size_t index = threads_.size();
+      threads_.emplace_back([this, index] {
+        ids_[index] = ::syscall(SYS_gettid);
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait(lock, [this] { return done_; });
+      });
+    }
+  }
+  bool started() const {
+    return std::all_of(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(threads_.size()),
+                       [](const std::atomic<long>& id) { return id != 0; });
+  }
+  long id(size_t index) const { return ids_[index]; }
+
+ private:
+  std::vector<std::atomic<long>> ids_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool done_ = false;
+};
+
+// More threads than the list holds: the newest stay watched (mem and pagemap), up to the bound;
+// the oldest gave theirs up. Another process reading the newest thread's mem is reported.
+TEST(MemoryWatch, KeepsTheNewestThreadsWatchedWhenTheListIsFull) {
+  if (!test::runsAsRoot()) GTEST_SKIP() << "needs root: a child reads this process's memory";
+  constexpr size_t kThreads = 325;
+  WaitingThreads threads(kThreads);
+  // The first and the last a clock tick apart from the others: the watch orders threads by
+  // their start, since thread ids wrap around.
+  for (const size_t count : {size_t{1}, kThreads - 2, size_t{1}}) {
+    threads.start(count);
+    ASSERT_TRUE(waitUntil([&] { return threads.started(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  RecordedEvents events;
+  ASSERT_TRUE(startCheckThread(&watchMemoryFiles, CheckThreadKind::Watch));
+  ASSERT_TRUE(waitUntil([] { return inotifyDescriptor() >= 0; }));
+  const int fd = inotifyDescriptor();
+  std::this_thread::sleep_for(kThreadListPeriod * 5 / 2);
+  EXPECT_EQ(watchCount(fd), static_cast<int>(kMaxWatchedFiles)) << "full, within the bound";
+
+  readFromAnotherProcess("task/" + std::to_string(threads.id(0)) + "/mem");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(events.count(), 0u) << "the oldest thread gave its files up";
+
+  const std::string newest = "task/" + std::to_string(threads.id(kThreads - 1)) + "/mem";
+  readFromAnotherProcess(newest);
+  ASSERT_TRUE(events.waitFor(EVENT_DUMP, 1));
+  EXPECT_EQ(events.texts(EVENT_DUMP, 1),
+            std::vector<std::string>{"/proc/" + std::to_string(::getpid()) + "/" + newest + " opened by another process"});
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +20,9 @@
 #include "checks/tests/device_under_test.h"
 #include "events/risk_event.h"
 #include "hostapi/privacy_flags.h"
+#include "injection_test_support.h"
+#include "platform/executable_machine.h"
+#include "platform/properties.h"
 #include "platform/property_lookups.h"
 #include "testing/fake_host.h"
 
@@ -94,6 +100,86 @@ TEST(RootMaterial, EveryPropertyEntryReadsAsARule) {
   EXPECT_EQ(rootPropertyCode(kAdbRootProperty, "1"), 5u);
   EXPECT_EQ(rootPropertyCode(kAdbRootProperty, "0"), 0u);
 }
+
+// A hiding module rewrites read-only properties in the property area after boot; their serials
+// show the write. Properties never written, and settings that may change, show nothing.
+TEST(RootHiding, ReadOnlyPropertiesRewrittenAfterBoot) {
+  struct Case {
+    const char* atBoot;
+    const char* later;
+    std::vector<std::pair<uint32_t, std::string>> traces;
+  } cases[] = {
+      {"ro.boot.verifiedbootstate=orange\nro.boot.flash.locked=0\n",
+       "ro.boot.verifiedbootstate=green\nro.boot.flash.locked=0\n",
+       {{9, "ro.boot.verifiedbootstate rewritten after boot"}}},
+      {"ro.build.tags=release-keys\nro.debuggable=0\n", "ro.build.tags=release-keys\nro.debuggable=0\n", {}},
+      {"persist.sys.usb.config=mtp\n", "persist.sys.usb.config=mtp,adb\n", {}},
+      {"ro.debuggable=1\nro.secure=1\n", "ro.debuggable=0\nro.secure=0\n",
+       {{5, "ro.secure=0"}, {9, "ro.debuggable rewritten after boot, ro.secure rewritten after boot"}}},
+  };
+  for (const Case& c : cases) {
+    DeviceUnderTest device;
+    ASSERT_TRUE(device.ready());
+    device.setProperties(c.atBoot);
+    platform::findProperty("ro.debuggable");  // the area as it stood at boot
+    device.setProperties(c.later);
+    EXPECT_EQ(tracesOf(findRootTraces()), c.traces) << c.later;
+  }
+}
+
+std::string deviceText(const struct stat& status) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02x:%02x", major(status.st_dev), minor(status.st_dev));
+  return text;
+}
+
+// A system file whose mapping lies on the data partition's device; where system and data share
+// one file system (this machine, the runtime's dalvik-cache) the device tells nothing.
+TEST(RootHiding, SystemFilesServedFromTheDataPartition) {
+  struct stat proc {}, root {};
+  ASSERT_EQ(::stat("/proc", &proc), 0);
+  ASSERT_EQ(::stat("/usr/lib", &root), 0);
+  ASSERT_NE(proc.st_dev, root.st_dev);
+  const std::string data = deviceText(proc), system = deviceText(root);
+  const struct {
+    const char* dataDirectory;
+    std::string line;
+    bool overlays;
+  } cases[] = {
+      {"/proc", "7f00-7f01 r--p 00000000 " + data + " 12 /usr/lib/os-release", true},
+      {"/proc", "7f00-7f01 r-xp 00001000 " + data + " 12 /usr/lib/x86_64-linux-gnu/libc.so.6", true},
+      {"/proc", "7f00-7f01 r--p 00000000 " + system + " 12 /usr/lib/os-release", false},
+      {"/proc", "7f00-7f01 r--p 00000000 " + data + " 12 /proc/self/status", false},
+      {"/proc", "7f00-7f01 rw-p 00000000 00:00 0", false},
+      {"/tmp", "7f00-7f01 r--p 00000000 " + system + " 12 /usr/lib/os-release", false},
+      {"/no/such/directory", "7f00-7f01 r--p 00000000 " + data + " 12 /usr/lib/os-release", false},
+  };
+  for (const auto& c : cases) {
+    DataPartitionMappings overlays(c.dataDirectory);
+    hook::Mapping mapping;
+    ASSERT_TRUE(hook::parseMappingLine(c.line.data(), c.line.size(), mapping)) << c.line;
+    EXPECT_EQ(overlays.overlays(mapping), c.overlays) << c.dataDirectory << ": " << c.line;
+  }
+}
+
+// Under binary translation the hiding signs are off; the other root traces stay.
+std::string translatedRootProblems() {
+  DeviceUnderTest device;
+  if (!device.ready()) return "no device";
+  device.addFile("/system/xbin/su");
+  device.setProperties("ro.debuggable=1\n");
+  platform::findProperty("ro.debuggable");
+  device.setProperties("ro.debuggable=0\n");
+  platform::pretendTranslatedForTesting();
+  const std::vector<std::pair<uint32_t, std::string>> expected = {{3, "/system/xbin/su"}};
+  const auto traces = tracesOf(findRootTraces());
+  if (traces == expected) return "ok";
+  std::string seen;
+  for (const auto& [code, text] : traces) seen += " [" + std::to_string(code) + " " + text + "]";
+  return "traces:" + seen;
+}
+
+TEST(RootHidingDeathTest, OffUnderTranslation) { EXPECT_IN_CHILD(translatedRootProblems()); }
 
 TEST(RootTraces, PropertiesNameWhatTheyFound) {
   struct Case {

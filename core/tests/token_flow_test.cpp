@@ -116,6 +116,43 @@ TEST_F(TokenFlowTest, CachedOnlyWithoutAUsableTokenGivesALocalTokenWithoutAsking
   EXPECT_EQ(sdk.postCount(), 0u);
 }
 
+// A stored token that is empty while its time is kept (the host removed the token, or the copy
+// that won the vote holds an empty one) is no token: the one in memory is served, and a request
+// names the memory's token as the previous one.
+TEST_F(TokenFlowTest, AnEmptyStoredTokenIsNeverReturnedNorSentWhateverItsTime) {
+  struct Case {
+    const char* name;
+    int64_t storedTimeAfterReceiptMs;
+    bool clearToken;
+  } cases[] = {
+      {"the receipt's own time", 0, false},
+      {"a later time", 60000, false},
+      {"a later time, asking the server", 60000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSdk server;
+    FakeApp tokenApp("empty-stored", &server);
+    server.respondWith(issuingServer(true, tokenApp.appKey()));
+    ASSERT_EQ(obtainToken(tokenApp, legacy, false).token, "token-1");
+    const int64_t receivedAt = std::stoll(tokenApp.getAppValue(kStoredTokenTimeName));
+    tokenApp.setAppValue(kStoredTokenName, "");
+    tokenApp.setAppValue(kStoredTokenTimeName, std::to_string(receivedAt + c.storedTimeAfterReceiptMs));
+
+    StringMap parameters = legacy;
+    if (c.clearToken) parameters["PRIVATE_CLEAR_TOKEN"] = "true";
+    const TokenRecord record = obtainToken(tokenApp, parameters, false);
+    EXPECT_EQ(record.token, c.clearToken ? "token-2" : "token-1");
+    EXPECT_EQ(record.kind, TokenKind::Server);
+    EXPECT_EQ(obtainToken(tokenApp, legacy, true).token, record.token);
+    ASSERT_EQ(server.postCount(), c.clearToken ? 2u : 1u);
+    if (c.clearToken) {
+      auto scheme = makeCipherScheme(true, tokenApp.appKey());
+      EXPECT_THAT(unpackContainer(scheme->decrypt(server.posted()[1].body)), HasSubstr("token-1"));
+    }
+  }
+}
+
 TEST_F(TokenFlowTest, UrlAndQueryFollowKeyUrlAndTheScheme) {
   struct Case {
     const char* keyUrl;

@@ -1,5 +1,7 @@
 // The library monitor: a library loaded after an installation gets the replacement and is
-// reported to the observers with its path; a library unloaded and loaded again counts as new;
+// reported to the observers with its path at the next pass (at once on Android, where the
+// loader's entry points are replaced; glibc's dlopen is left alone, so the tests ask for the
+// pass); a library unloaded and loaded again counts as new;
 // the queries on loaded libraries answer for library code and anonymous code.
 #include "hook/library_monitor.h"
 
@@ -62,6 +64,7 @@ TEST(LibraryMonitorTest, ALibraryLoadedLaterGetsTheReplacementAndIsReported) {
 
   const FixtureLibrary b(HOOK_FIXTURE_B, a.open(HOOK_FIXTURE_B));
   ASSERT_TRUE(b.loaded());
+  noticeLoadedLibraries();  // glibc's dlopen is not replaced: the next pass sees the load
   EXPECT_EQ(seen.count(HOOK_FIXTURE_B), 1);
   EXPECT_EQ(seen.count(HOOK_FIXTURE_A), 0);  // loaded before the observer
 
@@ -92,6 +95,7 @@ TEST(LibraryMonitorTest, ALibraryLoadedAgainAfterItsUnloadIsNewAgain) {
   for (int round = 1; round <= 2; ++round) {
     void* handle = a.open(HOOK_FIXTURE_D);
     ASSERT_NE(handle, nullptr);
+    noticeLoadedLibraries();
     EXPECT_EQ(seen.count(HOOK_FIXTURE_D), round);
     const FixtureLibrary d(HOOK_FIXTURE_D, handle);
     const int before = getpgrpCalls.load();
@@ -140,6 +144,7 @@ TEST(LibraryMonitorTest, ALoadInsideAPassDoesNotWaitForThePass) {
   EXPECT_TRUE(isLoaded(HOOK_FIXTURE_C));
   // The running pass met C at the end of the loader's list, or the next one does: reported once.
   EXPECT_NE(a.open(HOOK_FIXTURE_C), nullptr);
+  noticeLoadedLibraries();
   EXPECT_EQ(seen.count(HOOK_FIXTURE_C), newLibrary ? 1 : 0);
   EXPECT_EQ(a.function<long (*)()>("fixture_sysconf")(), ::sysconf(_SC_PAGESIZE));
 }

@@ -93,20 +93,25 @@ TEST(MappingsTest, ReadsTheLinesOfTheList) {
     int protection;
     bool shared;
     uint64_t offset;
+    uint32_t major, minor;
+    uint64_t inode;
     const char* path;
   } cases[] = {
       {"7f12a000-7f12b000 r-xp 00001000 fd:01 1234   /system/lib64/libc.so", true, 0x7f12a000,
-       0x7f12b000, PROT_READ | PROT_EXEC, false, 0x1000, "/system/lib64/libc.so"},
+       0x7f12b000, PROT_READ | PROT_EXEC, false, 0x1000, 0xfd, 1, 1234, "/system/lib64/libc.so"},
       {"10000-11000 rw-s 00000000 00:05 42 /dev/ashmem/with space (deleted)", true, 0x10000,
-       0x11000, PROT_READ | PROT_WRITE, true, 0, "/dev/ashmem/with space (deleted)"},
+       0x11000, PROT_READ | PROT_WRITE, true, 0, 0, 5, 42, "/dev/ashmem/with space (deleted)"},
       {"ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]", true,
-       0xffffffffff600000, 0xffffffffff601000, PROT_EXEC, false, 0, "[vsyscall]"},
-      {"5000-6000 ---p 00000000 00:00 0", true, 0x5000, 0x6000, 0, false, 0, ""},
-      {"6000-5000 r--p 00000000 00:00 0", false, 0, 0, 0, false, 0, ""},
-      {"5000-6000 rq-p 00000000 00:00 0", false, 0, 0, 0, false, 0, ""},
-      {"5000 6000 r--p 00000000 00:00 0", false, 0, 0, 0, false, 0, ""},
-      {"", false, 0, 0, 0, false, 0, ""},
-      {"12345678901234567-1 r--p 0 0:0 0", false, 0, 0, 0, false, 0, ""},
+       0xffffffffff600000, 0xffffffffff601000, PROT_EXEC, false, 0, 0, 0, 0, "[vsyscall]"},
+      {"5000-6000 ---p 00000000 00:00 0", true, 0x5000, 0x6000, 0, false, 0, 0, 0, 0, ""},
+      {"5000-6000 r--p 00000000 103:2a 98765432109 /data/x", true, 0x5000, 0x6000, PROT_READ, false, 0,
+       0x103, 0x2a, 98765432109, "/data/x"},
+      {"6000-5000 r--p 00000000 00:00 0", false, 0, 0, 0, false, 0, 0, 0, 0, ""},
+      {"5000-6000 rq-p 00000000 00:00 0", false, 0, 0, 0, false, 0, 0, 0, 0, ""},
+      {"5000 6000 r--p 00000000 00:00 0", false, 0, 0, 0, false, 0, 0, 0, 0, ""},
+      {"5000-6000 r--p 00000000 0000 0", false, 0, 0, 0, false, 0, 0, 0, 0, ""},
+      {"", false, 0, 0, 0, false, 0, 0, 0, 0, ""},
+      {"12345678901234567-1 r--p 0 0:0 0", false, 0, 0, 0, false, 0, 0, 0, 0, ""},
   };
   for (const auto& c : cases) {
     Mapping mapping;
@@ -117,6 +122,9 @@ TEST(MappingsTest, ReadsTheLinesOfTheList) {
     EXPECT_EQ(mapping.protection, c.protection) << c.line;
     EXPECT_EQ(mapping.shared, c.shared) << c.line;
     EXPECT_EQ(mapping.offset, c.offset) << c.line;
+    EXPECT_EQ(mapping.deviceMajor, c.major) << c.line;
+    EXPECT_EQ(mapping.deviceMinor, c.minor) << c.line;
+    EXPECT_EQ(mapping.inode, c.inode) << c.line;
     EXPECT_EQ(mapping.path, c.path) << c.line;
   }
 }

@@ -84,5 +84,31 @@ TEST_F(PropertiesFile, NoFileMeansNoProperties) {
   EXPECT_STREQ(value, "");
 }
 
+uint32_t serialOf(const PropertyInfo* info) {
+  uint32_t serial = 0;
+  readPropertyCallback(info, [](void* cookie, const char*, const char*, uint32_t s) { *static_cast<uint32_t*>(cookie) = s; },
+                       &serial);
+  return serial;
+}
+
+TEST_F(PropertiesFile, SerialsShowWritesSinceAPropertyWasAdded) {
+  write("ro.serial.kept=locked\nro.serial.rewritten=1\nro.serial.long=" + std::string(120, 'y') + "\n");
+  const PropertyInfo* kept = findProperty("ro.serial.kept");
+  const PropertyInfo* rewritten = findProperty("ro.serial.rewritten");
+  const PropertyInfo* longValue = findProperty("ro.serial.long");
+  ASSERT_TRUE(kept != nullptr && rewritten != nullptr && longValue != nullptr);
+  EXPECT_EQ(serialOf(kept), 6u << 24) << "the value's length, no write";
+  EXPECT_FALSE(writtenSinceAdded(serialOf(kept)));
+  EXPECT_FALSE(writtenSinceAdded(serialOf(longValue))) << "the long flag is no write";
+  EXPECT_FALSE(writtenSinceAdded(serialOf(rewritten)));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a file time of its own
+  write("ro.serial.kept=locked\nro.serial.rewritten=0\nro.serial.long=" + std::string(120, 'y') + "\n");
+  EXPECT_FALSE(writtenSinceAdded(serialOf(kept)));
+  EXPECT_EQ(serialOf(rewritten), (1u << 24) | 2u);
+  EXPECT_TRUE(writtenSinceAdded(serialOf(rewritten)));
+  EXPECT_TRUE(writtenSinceAdded(0x01000001u)) << "a write under way";
+}
+
 }  // namespace
 }  // namespace risk::platform

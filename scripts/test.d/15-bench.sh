@@ -27,8 +27,8 @@ if BUILD_TYPE=Release configure_and_build "$bench" -DRISK_BUILD_BENCHMARKS=ON \
   mapfile -t programs < <(find "$bench" -name '*_bench' -type f -executable | sort)
   [ ${#programs[@]} -gt 0 ] || { echo "FAIL: no benchmark was built in $bench"; failed=$((failed + 1)); status=1; }
   for program in "${programs[@]}"; do
-    # Google Benchmark's shortest run; the other arguments and variables are for the programs
-    # that measure on their own (the watches' share of a core over a span).
+    # Google Benchmark's shortest run (a program with a loop of its own ignores it); the watches'
+    # share of a core is measured over one second instead of a minute.
     RISK_BENCH_WATCH_SECONDS=1 run_bench "$(basename "$program")" "$program" --benchmark_min_time=0.001
   done
 else

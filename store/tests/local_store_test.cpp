@@ -318,12 +318,18 @@ TEST_F(LocalStoreTest, SeveralEntriesReplaceEachFileOnceAndReachEachHostStoreInO
   EXPECT_EQ(host.writes, (std::vector<std::string>{"C token", "C time", "A token", "A time",
                                                    "B token", "B time"}));
 
-  // A value the cache holds is left out; with nothing left, nothing is written.
+  // One changed value writes the whole set, so that a copy that had lost the unchanged token
+  // gets it back beside the new time; with nothing changed, nothing is written.
   host.writes.clear();
+  putFileEntry(0, "time", "1000");
   store.putEntries({{"token", "t-1"}, {"time", "2000"}});
-  EXPECT_EQ(host.writes, (std::vector<std::string>{"C time", "A time", "B time"}));
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"C token", "C time", "A token", "A time",
+                                                   "B token", "B time"}));
+  for (size_t file = 0; file < 2; ++file) {
+    EXPECT_EQ(document(file), (json::Value{{kPackage, {{"token", "t-1"}, {"time", "2000"}}}}));
+  }
   store.putEntries({{"token", "t-1"}, {"time", "2000"}});
-  EXPECT_EQ(counter.renames, 4);
+  EXPECT_EQ(counter.renames, 5);
   EXPECT_EQ(LocalStore().getEntry("time"), "2000");
   installHostBridge(&host_);
 }

@@ -2,8 +2,10 @@
 """The integration guide's tables match the code.
 
 Natives (name, signature and parameter names), host callbacks (name and signature), option keys,
-failure codes (code and text), event codes (type, code and, for products, the short name) and the
-lasting threads' names: each set as the code has it must equal the set in the guide's table for it.
+failure codes (code and text), the packages of the quick start's <queries> block, the recommended
+members of the JSON-object callbacks (against the server's catalogue), event codes (type, code
+and, for products, the short name) and the lasting threads' names: each set as the code has it
+must equal the set in the guide's table for it.
 Usage: check_guide.py SOURCE_DIR LIBRARY_TABLES_JSON
 """
 import json
@@ -101,6 +103,21 @@ def thread_names_in_code(root):
     return set(re.findall(r'constexpr char k\w+ThreadName\[\] = "([^"]+)";', read(root, "common/thread_names.h")))
 
 
+def packages_in_code(root):
+    """The packages the checks ask the package manager about: the kPackages tables."""
+    names = set()
+    for path in ("checks/root_checks.cpp", "checks/hook_frameworks.cpp"):
+        source = read(root, path)
+        table = source[source.index("constexpr char kPackages[]"):]
+        names.update(re.findall(r'"\d+ ([^"\\]+)\\n"', table[:table.index(";")]))
+    return names
+
+
+def recommended_in_catalogue(root):
+    catalogue = json.loads(read(root, "tools/risk-server/catalogue/catalogue.json"))
+    return {(m["callback"], m["key"]): (m["name"], m["example"]) for m in catalogue["recommendedMembers"]}
+
+
 def compare(what, in_code, in_guide, faults):
     for key in sorted(set(in_code) - set(in_guide), key=str):
         faults.append(f"{what} {key} is in the code, not in the guide")
@@ -117,6 +134,10 @@ def main():
     guide = read(root, GUIDE)
     faults = []
 
+    queries = re.search(r"```xml\n<queries>\n(.*?)</queries>", section(guide, "## Quick start"), re.S)
+    compare("queried package", packages_in_code(root),
+            set(re.findall(r'<package android:name="([^"]+)" />', queries.group(1) if queries else "")), faults)
+
     rows = table_rows(section(guide, "## 2. The natives"))
     natives = natives_in_code(root)
     check_parameter_names(natives, faults)
@@ -124,6 +145,10 @@ def main():
 
     rows = table_rows(section(guide, "## 3. The host callbacks"))
     compare("callback", callbacks_in_code(root), {unquote(r[0]): unquote(r[1]) for r in rows}, faults)
+
+    rows = table_rows(section(guide, "## 3a. Recommended members of the JSON objects"))
+    compare("recommended member", recommended_in_catalogue(root),
+            {(unquote(r[0]), unquote(r[1])): (r[2].replace("\\|", "|"), unquote(r[3])) for r in rows if len(r) == 4}, faults)
 
     options = section(guide, "## 4. Options and settings")
     rows = [r for r in table_rows(options) if r and r[0].startswith('"')]

@@ -1,7 +1,10 @@
 "use strict";
 // The risk console: reads the server's console JSON and draws it. Every value is put in as text.
 
-const state = { devices: 1, exchanges: 1, unattributed: 1, tokens: 1, reports: 1, device: null, openReports: new Set() };
+const state = { devices: 1, exchanges: 1, unattributed: 1, tokens: 1, reports: 1, device: null, openReports: new Set(),
+  filter: {}, failureNames: new Map(), scrollToDevice: false };
+const FILTERS = ["q", "verdict", "risk", "app", "failure", "from", "to"];
+const ZONE = Intl.DateTimeFormat().resolvedOptions().timeZone || "local time";
 const SVG = "http://www.w3.org/2000/svg";
 
 function el(tag, attrs, ...children) {
@@ -20,8 +23,23 @@ function svg(tag, attrs, text) {
   return node;
 }
 
+// Local time with milliseconds; the zone is named on the page and on every chart.
 function time(ms) {
-  return ms ? new Date(ms).toISOString().replace("T", " ").replace("Z", "") : "";
+  if (!ms) return "";
+  const d = new Date(Number(ms));
+  const two = n => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}:` +
+    `${two(d.getSeconds())}.${String(d.getMilliseconds()).padStart(3, "0")}`;
+}
+
+function zoneOffset() {
+  const minutes = -new Date().getTimezoneOffset();
+  const sign = minutes < 0 ? "-" : "+";
+  return `UTC${sign}${String(Math.floor(Math.abs(minutes) / 60)).padStart(2, "0")}:${String(Math.abs(minutes) % 60).padStart(2, "0")}`;
+}
+
+function seconds(ms) {
+  return ms >= 3600000 && ms % 3600000 === 0 ? `${ms / 3600000} h` : ms >= 60000 && ms % 60000 === 0 ? `${ms / 60000} min` : `${ms / 1000} s`;
 }
 
 function fill(id, ...nodes) {
@@ -52,12 +70,21 @@ async function api(path, form) {
   return body;
 }
 
-function deviceLink(id) {
-  return id ? el("a", { href: "#device=" + encodeURIComponent(id), class: "device-link" }, id) : "";
+// The address of a view: the list's filter kept, with the given members set.
+function hashWith(members) {
+  const params = new URLSearchParams();
+  for (const name of FILTERS) if (state.filter[name]) params.set(name, state.filter[name]);
+  for (const [name, value] of Object.entries(members)) params.set(name, value);
+  return "#" + params.toString();
 }
 
-function bars(id, items, label, series, colours) {
+function deviceLink(id) {
+  return id ? el("a", { href: hashWith({ device: id }), class: "device-link" }, id) : "";
+}
+
+function bars(id, items, label, series, colours, caption, tip) {
   const width = 520, height = 180, left = 40, bottom = 40;
+  tip = tip || label;
   const max = Math.max(1, ...items.map(i => series.reduce((sum, s) => sum + i[s], 0)));
   const step = (width - left) / Math.max(1, items.length);
   const chart = svg("svg", { width, height, role: "img" });
@@ -69,36 +96,77 @@ function bars(id, items, label, series, colours) {
       const h = (height - bottom - 15) * item[s] / max;
       y -= h;
       const bar = svg("rect", { x: left + i * step + 1, y, width: Math.max(1, step - 2), height: h, fill: colours[k] });
-      bar.append(svg("title", {}, `${label(item)}: ${s} ${item[s]}`));
+      bar.append(svg("title", {}, `${tip(item)}: ${s} ${item[s]}`));
       chart.append(bar);
     });
     if (items.length <= 12) {
       chart.append(svg("text", { x: left + i * step + 2, y: height - bottom + 14, "font-size": 10 }, label(item)));
     }
   });
+  if (items.length > 12) {
+    chart.append(svg("text", { x: left, y: height - bottom + 14, "font-size": 10 }, label(items[0])));
+    chart.append(svg("text", { x: width - 60, y: height - bottom + 14, "font-size": 10 }, label(items[items.length - 1])));
+  }
   const legend = series.map((s, k) => el("span", { style: `color:${colours[k]}` }, "■ " + s + "  "));
-  fill(id, chart, el("div", {}, ...legend));
+  fill(id, chart, el("div", {}, ...legend), el("div", { class: "note axis" }, caption || ""));
 }
 
 function renderOverview(o) {
   const cards = [["apps", o.apps.length], ["devices", o.devices], ["token exchanges", o.tokenExchanges],
-    ["situation reports", o.reports], ["unattributed reports", o.unattributedReports]];
+    ["situation reports", o.reports], ["unattributed reports", o.unattributedReports],
+    ...Object.entries(o.verdicts).map(([v, n]) => [`${v} verdicts`, n])];
   fill("cards", ...cards.map(([name, n]) => el("div", { class: "card" }, el("b", {}, n), name)));
-  bars("timeline", o.timeline, b => time(b.start).slice(11, 19), ["tokenExchanges", "reports"], ["#37a", "#d80"]);
-  bars("risk-chart", o.riskCodes, r => r.key, ["devices"], ["#b33"]);
+  const width = o.timeline.length ? o.timeline[0].width : 0;
+  bars("timeline", o.timeline, b => time(b.start).slice(11, 19), ["tokenExchanges", "reports"], ["#37a", "#d80"],
+    o.timeline.length ? `time axis: buckets of ${seconds(width)} from ${time(o.timeline[0].start)}; times in ${ZONE} (${zoneOffset()})` : "",
+    b => `${time(b.start)} + ${seconds(b.width)} (${ZONE})`);
+  bars("risk-chart", o.riskCodes, r => r.key, ["devices"], ["#b33"],
+    o.riskCodes.map(r => `${r.key}: ${r.name}`).join("; ") + ` (devices seen up to ${time(Date.now())}, ${ZONE})`,
+    r => `${r.key} ${r.name}`);
+  for (const r of o.failures) state.failureNames.set(r.code, r.name);
   table("apps", ["app key", "token exchanges", "situation reports", "devices"],
-    o.apps.map(a => [a.app, a.tokenExchanges, a.reports, a.devices]));
+    o.apps.map(a => [el("a", { href: "#app=" + encodeURIComponent(a.app), class: "app-link" }, a.app), a.tokenExchanges, a.reports, a.devices]));
+  fillChoices("filter-risk", o.riskCodes.map(r => [r.key, `${r.key} ${r.name}`]));
+  fillChoices("filter-app", o.apps.map(a => [a.app, a.app]));
   table("failures", ["code", "name", "meaning", "exchanges"], o.failures.map(f => [f.code, f.name, f.text, f.count]),
     o.libraryTables ? "no failures" : "no failures (this server was built without the library's tables)");
   table("server-actions", ["action", "meaning", "exchanges"], o.serverActions.map(a => [a.action, a.text, a.count]), "none");
 }
 
+function fillChoices(id, choices) {
+  const select = document.getElementById(id);
+  const wanted = state.filter[select.name] || "";
+  const known = [...select.options].map(o => o.value).join("\n");
+  if (known === ["", ...choices.map(c => c[0])].join("\n")) return;
+  select.replaceChildren(el("option", { value: "" }, "any"), ...choices.map(([value, text]) => el("option", { value }, text)));
+  select.value = wanted;
+}
+
+function filterQuery() {
+  const params = new URLSearchParams();
+  for (const name of FILTERS) {
+    const value = state.filter[name];
+    if (!value) continue;
+    params.set(name, name === "from" || name === "to" ? String(new Date(value).getTime()) : value);
+  }
+  return params.toString();
+}
+
+function riskCodesText(codes) {
+  return codes.map(c => `${c.key} ${c.name}`).join("; ");
+}
+
 async function refreshLists() {
-  const devices = await api(`devices?page=${state.devices}&size=20`);
+  const query = filterQuery();
+  document.getElementById("export-csv").href = "/console/api/export?format=csv&" + query;
+  document.getElementById("export-json").href = "/console/api/export?format=json&" + query;
+  const devices = await api(`devices?page=${state.devices}&size=20&${query}`);
   table("devices", ["installation identifier", "verdict", "score", "decided by", "apps", "first seen", "last seen", "exchanges",
     "tokens", "reports", "risk codes"],
     devices.items.map(d => [deviceLink(d.id), verdictCell(d.verdict), d.score, d.reasons.join("; "), d.apps.join(", "),
-      time(d.firstSeen), time(d.lastSeen), d.exchanges, d.tokens, d.reports, d.riskCodes.join(" ")]));
+      time(d.firstSeen), time(d.lastSeen), d.exchanges, d.tokens, d.reports, riskCodesText(d.riskCodes)]),
+    Object.keys(state.filter).some(k => state.filter[k]) ? "no device matches" : "none yet");
+  markSelected("devices");
   pager("devices-pager", devices, "devices", refresh);
   if (!state.device && devices.items.length) state.device = devices.items[0].id;
 
@@ -106,12 +174,20 @@ async function refreshLists() {
   table("exchanges", ["#", "time", "kind", "path", "app key", "device", "behaviour", "failure code", "server action", "error"],
     exchanges.items.map(x => [x.seq, time(x.time), x.kind, x.path, x.app, deviceLink(x.device), x.behaviour,
       x.failureCode ?? "", x.serverAction ?? "", x.error ?? ""]));
+  markSelected("exchanges");
   pager("exchanges-pager", exchanges, "exchanges", refresh);
 
   const unattributed = await api(`unattributed?page=${state.unattributed}&size=10`);
   fill("unattributed", ...unattributed.items.map(reportView));
   if (!unattributed.items.length) fill("unattributed", el("p", { class: "note" }, "none"));
   pager("unattributed-pager", unattributed, "unattributed", refresh);
+}
+
+// The rows that link to the selected device are marked.
+function markSelected(id) {
+  for (const link of document.getElementById(id).querySelectorAll("a.device-link")) {
+    link.closest("tr").classList.toggle("selected", link.textContent === state.device);
+  }
 }
 
 function verdictCell(verdict) {
@@ -132,7 +208,10 @@ function memberRows(members) {
   return members.map(m => {
     const name = el("td", m.known ? {} : { class: "unknown" }, m.name);
     if (m.privacyBit) name.append(" ", el("span", { class: "gated", title: `gated by privacy bit ${m.privacyBit}: ${m.permits}` }, "gated"));
-    return [m.key, name, m.source ?? "", el("td", { class: "value" }, m.value)];
+    const value = el("td", { class: "value" }, m.value);
+    // Millisecond times are shown as dates beside their values.
+    if (/, ms\b/.test(m.name) && /^[0-9]{12,14}$/.test(m.value)) value.append(" ", el("span", { class: "date" }, `(${time(m.value)} ${ZONE})`));
+    return [m.key, name, m.source ?? "", value];
   });
 }
 
@@ -166,6 +245,14 @@ async function refreshDevice() {
     `${d.exchanges} exchanges; fingerprint of ${time(d.fingerprintTime)}` +
     (d.unknownKeys.length ? `; keys the catalogue lacks: ${d.unknownKeys.join(", ")}` : ""));
   renderVerdict(d.verdict);
+  table("device-failed", ["#", "time", "kind", "failure code", "name", "server action", "refused", "error"],
+    d.failed.map(x => [x.seq, time(x.time), x.kind, x.failureCode ?? "", state.failureNames.get(x.failureCode) ?? "",
+      x.serverAction ?? "", x.refused ? `refused: ${x.refused}` : "", x.error ?? ""]), "no failed exchanges");
+  if (state.scrollToDevice) {
+    state.scrollToDevice = false;
+    const section = document.getElementById("device-section");
+    if (section.getBoundingClientRect().top < 0 || section.getBoundingClientRect().top > window.innerHeight / 2) section.scrollIntoView();
+  }
   table("device-events", ["time", "type", "type name", "code", "meaning", "text"],
     d.events.map(e => [time(e.ts), e.type, e.typeName, e.code, e.meaning, e.msg ?? ""]));
   fill("device-reports", ...d.reports.items.map(reportView));
@@ -176,12 +263,24 @@ async function refreshDevice() {
   table("device-fingerprint", ["key", "name", "collector", "value"], memberRows(d.fingerprint));
 }
 
+async function refreshApp() {
+  const section = document.getElementById("app-section");
+  section.hidden = !state.filter.app;
+  if (!state.filter.app) return;
+  const a = await api("app?key=" + encodeURIComponent(state.filter.app));
+  fill("app-id", a.app);
+  fill("app-cards", ...[["devices", a.devices], ["token exchanges", a.tokenExchanges], ["situation reports", a.reports],
+    ...Object.entries(a.verdicts).map(([v, n]) => [`${v} verdicts`, n])].map(([name, n]) => el("div", { class: "card" }, el("b", {}, n), name)));
+  table("app-failures", ["code", "name", "meaning", "exchanges"], a.failures.map(f => [f.code, f.name, f.text, f.count]), "no failures");
+}
+
 let refreshing = false;
 async function refresh() {
   if (refreshing) return;
   refreshing = true;
   try {
     renderOverview(await api("overview"));
+    await refreshApp();
     await refreshLists();
     await refreshDevice();
     document.getElementById("error").hidden = true;
@@ -233,7 +332,14 @@ function readHash() {
   if (params.get("device") && params.get("device") !== state.device) {
     state.device = params.get("device");
     state.tokens = state.reports = 1;
+    state.scrollToDevice = true;
   }
+  const filter = {};
+  for (const name of FILTERS) if (params.get(name)) filter[name] = params.get(name);
+  if (JSON.stringify(filter) !== JSON.stringify(state.filter)) state.devices = 1;
+  state.filter = filter;
+  const form = document.getElementById("filter-form");
+  for (const name of FILTERS) form.elements[name].value = filter[name] || "";
   const local = document.getElementById("local-form");
   const sealed = document.getElementById("snapshot-form");
   if (params.get("token")) {
@@ -249,6 +355,18 @@ function readHash() {
   }
 }
 
+// The filter lives in the address, so that a view can be bookmarked and shared.
+function writeFilter(values) {
+  const params = new URLSearchParams(location.hash.slice(1));
+  for (const name of FILTERS) {
+    if (values[name]) params.set(name, values[name]); else params.delete(name);
+  }
+  location.hash = params.toString();
+}
+
+document.getElementById("filter-form").addEventListener("submit", e => { e.preventDefault(); writeFilter(formValues(e.target)); });
+document.getElementById("filter-clear").addEventListener("click", () => writeFilter({}));
+fill("zone", `times in ${ZONE} (${zoneOffset()})`);
 document.getElementById("local-form").addEventListener("submit", e => { e.preventDefault(); decodeLocal(formValues(e.target)); });
 document.getElementById("snapshot-form").addEventListener("submit", e => { e.preventDefault(); openSnapshot(formValues(e.target)); });
 window.addEventListener("hashchange", () => { readHash(); refresh(); });

@@ -28,6 +28,8 @@ final class Catalogue {
 
   private Catalogue(Map<String, Object> catalogue, Map<String, Object> tables) {
     keys = byText(list(catalogue, "keys"), "key");
+    // The member names the integration guide recommends for the hosts' JSON objects.
+    keys.putAll(byText(list(catalogue, "recommendedMembers"), "key"));
     reportMembers = byText(list(catalogue, "reportMembers"), "key");
     snapshotMembers = byText(list(catalogue, "snapshotMembers"), "key");
     keyRules = list(catalogue, "keyRules");

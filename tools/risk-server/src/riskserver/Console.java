@@ -5,7 +5,7 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.function.Supplier;
+import java.util.function.Function;
 
 /**
  * The risk console under /console/: one page with its script and style (served from the jar, no
@@ -23,10 +23,15 @@ final class Console {
   private static final Map<String, String> ASSET_FILES = Map.of(
       "", "console.html", "console.js", "console.js", "console.css", "console.css");
 
-  private final Supplier<List<Map<String, Object>>> records;
+  /** Runs a query on the console's view while the records stand still. */
+  interface Reader {
+    <T> T read(Function<ConsoleData, T> query);
+  }
 
-  Console(Supplier<List<Map<String, Object>>> records) {
-    this.records = records;
+  private final Reader view;
+
+  Console(Reader view) {
+    this.view = view;
   }
 
   /** A request the console refuses, with the status and the message it answers. */
@@ -41,6 +46,7 @@ final class Console {
 
   HttpFront.Response handle(HttpFront.Request exchange, String path) {
     try {
+      if (path.equals("api/export")) return export(exchange);
       if (path.startsWith("api/")) return answerJson(200, api(exchange, path.substring("api/".length())));
       return asset(exchange, path);
     } catch (Refusal refusal) {
@@ -76,19 +82,38 @@ final class Console {
     switch (command) {
       case "overview":
         requireMethod(exchange, "GET");
-        return data().overview();
+        return view.read(ConsoleData::overview);
       case "devices":
         requireMethod(exchange, "GET");
-        return data().devicePage(number(query, "page", 1), pageSize(query));
+      {
+        int page = number(query, "page", 1);
+        int size = pageSize(query);
+        ConsoleData.DeviceFilter filter = filter(query);
+        return view.read(data -> data.devicePage(page, size, filter));
+      }
       case "exchanges":
         requireMethod(exchange, "GET");
-        return data().exchangePage(number(query, "page", 1), pageSize(query));
+      {
+        int page = number(query, "page", 1);
+        int size = pageSize(query);
+        return view.read(data -> data.exchangePage(page, size));
+      }
       case "unattributed":
         requireMethod(exchange, "GET");
-        return data().unattributedPage(number(query, "page", 1), pageSize(query));
+      {
+        int page = number(query, "page", 1);
+        int size = pageSize(query);
+        return view.read(data -> data.unattributedPage(page, size));
+      }
       case "device":
         requireMethod(exchange, "GET");
         return device(query);
+      case "app": {
+        requireMethod(exchange, "GET");
+        String app = text(query, "key");
+        if (app == null) throw new Refusal(400, "give the app key as key");
+        return view.read(data -> data.app(app));
+      }
       case "tables":
         requireMethod(exchange, "GET");
         return Catalogue.get().tablesForConsole();
@@ -103,17 +128,72 @@ final class Console {
     }
   }
 
-  private ConsoleData data() {
-    return new ConsoleData(Catalogue.get(), records.get());
+  static final int MAX_EXPORT_ROWS = 10_000;
+  private static final String[] EXPORT_COLUMNS = {
+    "id", "verdict", "score", "reasons", "apps", "firstSeen", "lastSeen", "exchanges", "tokens", "reports", "riskCodes", "failureCodes"};
+
+  // The device list as filtered, every page (at most MAX_EXPORT_ROWS rows), as CSV or JSON.
+  private HttpFront.Response export(HttpFront.Request exchange) throws Refusal {
+    requireMethod(exchange, "GET");
+    Map<String, String> query;
+    try {
+      query = RiskServer.parseQuery(exchange.uri.getRawQuery());
+    } catch (IllegalArgumentException e) {
+      throw new Refusal(400, "the query is not URL-encoded");
+    }
+    String format = query.getOrDefault("format", "csv");
+    ConsoleData.DeviceFilter filter = filter(query);
+    List<Map<String, Object>> rows = view.read(data -> data.deviceRows(filter, MAX_EXPORT_ROWS));
+    HttpFront.Response response;
+    if (format.equals("json")) {
+      response = answerJson(200, rows);
+    } else if (format.equals("csv")) {
+      StringBuilder csv = new StringBuilder(String.join(",", EXPORT_COLUMNS)).append("\r\n");
+      for (Map<String, Object> row : rows) {
+        List<String> cells = new ArrayList<>();
+        for (String column : EXPORT_COLUMNS) cells.add(csvCell(row.get(column)));
+        csv.append(String.join(",", cells)).append("\r\n");
+      }
+      response = new HttpFront.Response(200, csv.toString().getBytes(StandardCharsets.UTF_8));
+      response.headers.put("Content-Type", "text/csv; charset=utf-8");
+      securityHeaders(response);
+    } else {
+      throw new Refusal(400, "format is csv or json");
+    }
+    response.headers.put("Content-Disposition", "attachment; filename=\"devices." + format + "\"");
+    return response;
+  }
+
+  // A cell as RFC 4180 quotes it; lists joined by "; ", risk codes by key. A leading =, +, - or @
+  // is kept from spreadsheet formulas by a quote mark.
+  @SuppressWarnings("unchecked")
+  static String csvCell(Object value) {
+    String text;
+    if (value instanceof List) {
+      List<String> parts = new ArrayList<>();
+      for (Object item : (List<Object>) value) parts.add(item instanceof Map ? String.valueOf(((Map<String, Object>) item).get("key")) : String.valueOf(item));
+      text = String.join("; ", parts);
+    } else {
+      text = value == null ? "" : String.valueOf(value);
+    }
+    if (!text.isEmpty() && "=+-@".indexOf(text.charAt(0)) >= 0 && !text.matches("-?[0-9]+")) text = "'" + text;
+    boolean quoted = text.chars().anyMatch(c -> c == '"' || c == ',' || c == '\r' || c == '\n');
+    if (quoted) text = "\"" + text.replace("\"", "\"\"") + "\"";
+    return text;
   }
 
   private Object device(Map<String, String> query) throws Refusal {
     String id = query.getOrDefault("id", "");
     if (id.isEmpty()) throw new Refusal(400, "give the device's installation identifier as id");
-    ConsoleData data = data();
-    ConsoleData.Device device = data.find(id);
-    if (device == null) throw new Refusal(404, "no device with the installation identifier " + quoteShort(id));
-    return data.device(device, number(query, "tokens", 1), number(query, "reports", 1), pageSize(query));
+    int tokens = number(query, "tokens", 1);
+    int reports = number(query, "reports", 1);
+    int size = pageSize(query);
+    Object shown = view.read(data -> {
+      ConsoleData.Device device = data.find(id);
+      return device == null ? null : data.device(device, tokens, reports, size);
+    });
+    if (shown == null) throw new Refusal(404, "no device with the installation identifier " + quoteShort(id));
+    return shown;
   }
 
   private Object decodeLocal(Map<String, String> form) throws Refusal {
@@ -132,7 +212,7 @@ final class Console {
     }
     @SuppressWarnings("unchecked")
     Map<String, String> collected = (Map<String, String>) out.remove("data");
-    out.put("fingerprint", data().namedMembers(collected, new ArrayList<>(), false));
+    out.put("fingerprint", view.read(data -> data.namedMembers(collected, new ArrayList<>(), false)));
     return out;
   }
 
@@ -143,7 +223,7 @@ final class Console {
     Map<String, Object> opened = SealedSnapshot.open(appKey, form.getOrDefault("text", ""), snapshot);
     if (opened.containsKey("error")) throw new Refusal(400, "not a readable snapshot: " + opened.get("error"));
     Map<String, Object> out = new LinkedHashMap<>();
-    out.put("members", data().namedSnapshotMembers(opened));
+    out.put("members", view.read(data -> data.namedSnapshotMembers(opened)));
     return out;
   }
 
@@ -163,6 +243,31 @@ final class Console {
 
   static void requireMethod(HttpFront.Request exchange, String method) throws Refusal {
     if (!method.equals(exchange.method)) throw new Refusal(405, method + " only");
+  }
+
+  private static ConsoleData.DeviceFilter filter(Map<String, String> query) throws Refusal {
+    ConsoleData.DeviceFilter filter = new ConsoleData.DeviceFilter();
+    filter.search = text(query, "q");
+    filter.verdict = text(query, "verdict");
+    filter.riskCode = text(query, "risk");
+    filter.app = text(query, "app");
+    filter.failureCode = text(query, "failure") == null ? null : (int) whole(query, "failure");
+    filter.from = text(query, "from") == null ? null : whole(query, "from");
+    filter.to = text(query, "to") == null ? null : whole(query, "to");
+    return filter;
+  }
+
+  private static String text(Map<String, String> query, String name) {
+    String value = query.get(name);
+    return value == null || value.trim().isEmpty() ? null : value.trim();
+  }
+
+  private static long whole(Map<String, String> query, String name) throws Refusal {
+    try {
+      return Long.parseLong(query.get(name).trim());
+    } catch (NumberFormatException e) {
+      throw new Refusal(400, name + " must be a whole number");
+    }
   }
 
   private static int pageSize(Map<String, String> query) throws Refusal {

@@ -1,13 +1,18 @@
 package riskserver;
 
+import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Collections;
+import java.util.HashMap;
+import java.util.Iterator;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.TreeMap;
+import java.util.TreeSet;
 
 /**
  * What the console shows, read from the server's records: the overview, pages of devices,
@@ -20,9 +25,9 @@ final class ConsoleData {
   private static final int MAX_EVENTS = 200;
 
   private final Catalogue catalogue;
-  private final List<Map<String, Object>> records;
+  private final ArrayDeque<Map<String, Object>> records = new ArrayDeque<>();
   private final Map<String, Device> devices = new LinkedHashMap<>();
-  private final List<Map<String, Object>> unattributed = new ArrayList<>();
+  private final ArrayDeque<Map<String, Object>> unattributed = new ArrayDeque<>();
 
   static final class Device {
     final String id;
@@ -37,30 +42,78 @@ final class ConsoleData {
     final Set<String> histories = new LinkedHashSet<>(); // the distinct K350 texts it sent
     final List<String> historyByExchange = new ArrayList<>(); // K350 of each exchange, null where none
     Integer sdkLevel; // as the device last sent it
+    final Set<String> packages = new LinkedHashSet<>();
+    final Set<Integer> failureCodes = new TreeSet<>();
+    final List<Map<String, Object>> failed = new ArrayList<>(); // exchanges with a code, a server action or refused
     private Map<String, Object> verdict;
 
     Device(String id) {
       this.id = id;
     }
 
+    @SuppressWarnings("unchecked")
     void saw(Map<String, Object> record) {
+      verdict = null; // worked out again with this exchange
       long time = time(record);
       firstSeen = Math.min(firstSeen, time);
       lastSeen = Math.max(lastSeen, time);
       exchanges++;
       String app = appKey(record);
       if (app != null) apps.add(app);
+      Object query = record.get("query");
+      Object pkg = query instanceof Map ? ((Map<String, String>) query).get("app") : null;
+      if (pkg != null) packages.add((String) pkg);
+      if (record.get("failureCode") instanceof Number) failureCodes.add(((Number) record.get("failureCode")).intValue());
+      if (record.containsKey("failureCode") || record.containsKey("serverAction") || record.containsKey("refused")) {
+        failed.add(record);
+      }
     }
   }
 
   ConsoleData(Catalogue catalogue, List<Map<String, Object>> records) {
     this.catalogue = catalogue;
-    this.records = records;
-    for (Map<String, Object> record : records) index(record);
+    for (Map<String, Object> record : records) add(record);
+  }
+
+  /** A record newer than every other. */
+  void add(Map<String, Object> record) {
+    records.addLast(record);
+    count(record, 1);
+    index(record);
+    judge(record);
+  }
+
+  // The verdict of the record's device is worked out as the record comes, not by a later query.
+  private void judge(Map<String, Object> record) {
+    String id = Exchanges.deviceOf(record);
+    Device device = id == null ? null : devices.get(id);
+    if (device != null) verdict(device);
+  }
+
+  /**
+   * Forgets the oldest record; its device is read again from what is left of it (`remaining`,
+   * oldest first), so that what the device shows never rests on a dropped record.
+   */
+  void dropOldest(Map<String, Object> record, List<Map<String, Object>> remaining) {
+    if (records.peekFirst() != record) throw new IllegalStateException("not the oldest record");
+    records.pollFirst();
+    count(record, -1);
+    if (unattributed.peekFirst() == record) unattributed.pollFirst();
+    String id = Exchanges.deviceOf(record);
+    if (id == null || !devices.containsKey(id)) return;
+    devices.remove(id);
+    for (Map<String, Object> left : remaining) index(left);
+    if (!remaining.isEmpty()) judge(remaining.get(0));
   }
 
   @SuppressWarnings("unchecked")
   private void index(Map<String, Object> record) {
+    if (record.containsKey("refused")) {
+      // Tied to the device it names, but nothing it says is taken for the device's own.
+      String claimed = Exchanges.deviceOf(record);
+      if (claimed != null) device(claimed).saw(record);
+      return;
+    }
     if ("situation".equals(record.get("kind")) && record.containsKey("situation")) {
       String owner = (String) record.get("device");
       if (owner == null) {
@@ -125,7 +178,12 @@ final class ConsoleData {
     return device.verdict;
   }
 
-  private final Map<String, List<Map<String, Object>>> parsedHistories = new java.util.HashMap<>();
+  // Many exchanges carry the same history text; the most recent texts stay parsed.
+  private final Map<String, List<Map<String, Object>>> parsedHistories = new LinkedHashMap<>(256, 0.75f, true) {
+    @Override protected boolean removeEldestEntry(Map.Entry<String, List<Map<String, Object>>> eldest) {
+      return size() > 4096;
+    }
+  };
 
   // The well-formed events of a K350 text; a text that does not parse names none.
   @SuppressWarnings("unchecked")
@@ -156,26 +214,56 @@ final class ConsoleData {
     return devices.get(id);
   }
 
+  /** Whether any device has exchanged under this app key. */
+  boolean hasApp(String app) {
+    for (Device device : devices.values()) {
+      if (device.apps.contains(app)) return true;
+    }
+    return false;
+  }
+
+  // Counts over the records held, kept as records come and go: the overview does no whole-list work.
+  private final Map<String, int[]> appCounts = new TreeMap<>(); // token exchanges, reports
+  private final Map<Integer, Integer> failureCounts = new TreeMap<>(Collections.reverseOrder());
+  private final Map<String, Integer> actionCounts = new TreeMap<>();
+  private final TreeMap<Long, int[]> perSecond = new TreeMap<>(); // token exchanges, reports
+  private int tokenCount;
+  private int reportCount;
+
+  private void count(Map<String, Object> record, int by) {
+    boolean situation = "situation".equals(record.get("kind"));
+    if (situation) reportCount += by;
+    else tokenCount += by;
+    Object code = record.get("failureCode");
+    if (code instanceof Number) adjust(failureCounts, ((Number) code).intValue(), by);
+    Object action = record.get("serverAction");
+    if (action instanceof String) adjust(actionCounts, (String) action, by);
+    String app = appKey(record);
+    if (app != null) adjust(appCounts, app, situation ? 1 : 0, by);
+    adjust(perSecond, time(record) / 1000, situation ? 1 : 0, by);
+  }
+
+  private static <K> void adjust(Map<K, Integer> counts, K key, int by) {
+    if (counts.merge(key, by, Integer::sum) == 0) counts.remove(key);
+  }
+
+  private static <K> void adjust(Map<K, int[]> counts, K key, int slot, int by) {
+    int[] pair = counts.computeIfAbsent(key, k -> new int[2]);
+    pair[slot] += by;
+    if (pair[0] == 0 && pair[1] == 0) counts.remove(key);
+  }
+
   Map<String, Object> overview() {
     Map<String, Map<String, Object>> apps = new TreeMap<>();
-    Map<Integer, Integer> failures = new TreeMap<>(Collections.reverseOrder());
-    Map<String, Integer> actions = new TreeMap<>();
-    int tokens = 0;
-    int reports = 0;
-    for (Map<String, Object> record : records) {
-      boolean situation = "situation".equals(record.get("kind"));
-      if (situation) reports++;
-      else tokens++;
-      Object code = record.get("failureCode");
-      if (code instanceof Number) failures.merge(((Number) code).intValue(), 1, Integer::sum);
-      Object action = record.get("serverAction");
-      if (action instanceof String) actions.merge((String) action, 1, Integer::sum);
-      String app = appKey(record);
-      if (app == null) continue;
-      Map<String, Object> row = apps.computeIfAbsent(app, key -> newAppRow(key));
-      row.merge(situation ? "reports" : "tokenExchanges", 1, (a, b) -> (Integer) a + (Integer) b);
-    }
+    appCounts.forEach((app, pair) -> {
+      Map<String, Object> row = newAppRow(app);
+      row.put("tokenExchanges", pair[0]);
+      row.put("reports", pair[1]);
+      apps.put(app, row);
+    });
+    Map<String, Integer> verdicts = new TreeMap<>();
     for (Device device : devices.values()) {
+      verdicts.merge((String) verdict(device).get("verdict"), 1, Integer::sum);
       for (String app : device.apps) {
         Map<String, Object> row = apps.get(app);
         if (row != null) row.merge("devices", 1, (a, b) -> (Integer) a + (Integer) b);
@@ -183,18 +271,20 @@ final class ConsoleData {
     }
     Map<String, Object> out = new LinkedHashMap<>();
     out.put("exchanges", records.size());
-    out.put("tokenExchanges", tokens);
-    out.put("reports", reports);
+    out.put("tokenExchanges", tokenCount);
+    out.put("reports", reportCount);
     out.put("devices", devices.size());
     out.put("unattributedReports", unattributed.size());
     out.put("apps", new ArrayList<>(apps.values()));
     out.put("timeline", timeline());
-    out.put("failures", failureRows(failures));
-    out.put("serverActions", actionRows(actions));
+    out.put("failures", failureRows(failureCounts));
+    out.put("serverActions", actionRows(actionCounts));
     out.put("riskCodes", riskCodeRows());
+    out.put("verdicts", verdicts);
     out.put("libraryTables", catalogue.hasLibraryTables());
     return out;
   }
+
 
   private static Map<String, Object> newAppRow(String app) {
     Map<String, Object> row = new LinkedHashMap<>();
@@ -205,19 +295,20 @@ final class ConsoleData {
     return row;
   }
 
-  // Token exchanges and reports per time bucket, from the first record to the last.
+  // Token exchanges and reports per time bucket, from the first record's second to the last's.
   private List<Map<String, Object>> timeline() {
     List<Map<String, Object>> buckets = new ArrayList<>();
-    if (records.isEmpty()) return buckets;
-    long first = time(records.get(0));
-    long last = time(records.get(records.size() - 1));
-    long width = Math.max(1000, (last - first) / TIMELINE_BUCKETS + 1);
+    if (perSecond.isEmpty()) return buckets;
+    long first = perSecond.firstKey() * 1000;
+    long last = perSecond.lastKey() * 1000;
+    long width = Math.max(1000, ((last - first) / TIMELINE_BUCKETS + 999) / 1000 * 1000);
     int count = (int) ((last - first) / width) + 1;
     int[][] counts = new int[count][2];
-    for (Map<String, Object> record : records) {
-      int at = (int) Math.min(count - 1, Math.max(0, (time(record) - first) / width));
-      counts[at]["situation".equals(record.get("kind")) ? 1 : 0]++;
-    }
+    perSecond.forEach((second, pair) -> {
+      int at = (int) Math.min(count - 1, (second * 1000 - first) / width);
+      counts[at][0] += pair[0];
+      counts[at][1] += pair[1];
+    });
     for (int i = 0; i < count; i++) {
       Map<String, Object> bucket = new LinkedHashMap<>();
       bucket.put("start", first + i * width);
@@ -228,6 +319,7 @@ final class ConsoleData {
     }
     return buckets;
   }
+
 
   private List<Map<String, Object>> failureRows(Map<Integer, Integer> failures) {
     List<Map<String, Object>> rows = new ArrayList<>();
@@ -272,50 +364,143 @@ final class ConsoleData {
     return rows;
   }
 
-  /** Devices, riskiest first (by the verdict's score), then most recently seen. */
-  Map<String, Object> devicePage(int page, int size) {
-    List<Device> all = new ArrayList<>(devices.values());
-    Map<Device, Long> scores = new java.util.HashMap<>();
+  /** What the device list is narrowed to; null members filter nothing. */
+  static final class DeviceFilter {
+    String search; // installation identifier, token (server or Local), user_ value, app key or package
+    String verdict;
+    String riskCode; // a risk-code key the latest fingerprint carries
+    String app;
+    Integer failureCode;
+    Long from; // seen at or after, ms
+    Long to; // seen at or before, ms
+  }
+
+  private boolean matches(Device device, DeviceFilter filter, String localDevice) {
+    if (filter.verdict != null && !filter.verdict.equals(verdict(device).get("verdict"))) return false;
+    if (filter.riskCode != null && !device.fingerprint.containsKey(filter.riskCode)) return false;
+    if (filter.app != null && !device.apps.contains(filter.app)) return false;
+    if (filter.failureCode != null && !device.failureCodes.contains(filter.failureCode)) return false;
+    if (filter.from != null && device.lastSeen < filter.from) return false;
+    if (filter.to != null && device.firstSeen > filter.to) return false;
+    return filter.search == null || found(device, filter.search, localDevice);
+  }
+
+  private static boolean found(Device device, String search, String localDevice) {
+    if (localDevice != null) return device.id.equals(localDevice);
+    if (device.id.toLowerCase(Locale.ROOT).contains(search.toLowerCase(Locale.ROOT))) return true;
+    if (device.apps.contains(search) || device.packages.contains(search)) return true;
+    for (Map<String, Object> issued : device.tokens) {
+      if (search.equals(issued.get("token"))) return true;
+    }
+    for (Map.Entry<String, String> entry : device.fingerprint.entrySet()) {
+      if (entry.getKey().startsWith("user_") && entry.getValue().contains(search)) return true;
+    }
+    return false;
+  }
+
+  // The installation identifier a Local token names, or null when the text is not one.
+  @SuppressWarnings("unchecked")
+  private static String localTokenDevice(String search) {
+    if (search == null || search.split("!", -1).length != 6) return null;
+    Map<String, Object> decoded = LocalTokenDecoder.decode(search, null);
+    Object data = decoded.get("data");
+    return decoded.containsKey("error") || !(data instanceof Map) ? null : ((Map<String, String>) data).get("K58");
+  }
+
+  /** Devices that pass the filter, riskiest first (by the verdict's score), then most recently seen. */
+  Map<String, Object> devicePage(int page, int size, DeviceFilter filter) {
+    List<Device> all = filtered(filter);
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Device device : slice(all, page, size)) rows.add(deviceRow(device));
+    return page(rows, all.size(), page, size);
+  }
+
+  /** Every device row that passes the filter, in the list's order, at most `limit`. */
+  List<Map<String, Object>> deviceRows(DeviceFilter filter, int limit) {
+    List<Map<String, Object>> rows = new ArrayList<>();
+    for (Device device : slice(filtered(filter), 1, limit)) rows.add(deviceRow(device));
+    return rows;
+  }
+
+  private List<Device> filtered(DeviceFilter filter) {
+    String localDevice = localTokenDevice(filter.search);
+    List<Device> all = new ArrayList<>();
+    for (Device device : devices.values()) {
+      if (matches(device, filter, localDevice)) all.add(device);
+    }
+    Map<Device, Long> scores = new HashMap<>();
     for (Device device : all) scores.put(device, (Long) verdict(device).get("score"));
     all.sort((a, b) -> {
       int byScore = Long.compare(scores.get(b), scores.get(a));
-      return byScore != 0 ? byScore : Long.compare(b.lastSeen, a.lastSeen);
+      if (byScore != 0) return byScore;
+      int bySeen = Long.compare(b.lastSeen, a.lastSeen);
+      return bySeen != 0 ? bySeen : a.id.compareTo(b.id);
     });
-    List<Map<String, Object>> rows = new ArrayList<>();
-    for (Device device : slice(all, page, size)) {
-      Map<String, Object> row = new LinkedHashMap<>();
-      row.put("id", device.id);
-      row.put("apps", new ArrayList<>(device.apps));
-      row.put("firstSeen", device.firstSeen);
-      row.put("lastSeen", device.lastSeen);
-      row.put("exchanges", device.exchanges);
-      row.put("tokens", device.tokens.size());
-      row.put("reports", device.reports.size());
-      row.put("riskCodes", presentRiskCodes(device.fingerprint));
-      Map<String, Object> verdict = verdict(device);
-      row.put("verdict", verdict.get("verdict"));
-      row.put("score", verdict.get("score"));
-      row.put("reasons", decisiveReasons(verdict));
-      rows.add(row);
+    return all;
+  }
+
+  private Map<String, Object> deviceRow(Device device) {
+    Map<String, Object> row = new LinkedHashMap<>();
+    row.put("id", device.id);
+    row.put("apps", new ArrayList<>(device.apps));
+    row.put("firstSeen", device.firstSeen);
+    row.put("lastSeen", device.lastSeen);
+    row.put("exchanges", device.exchanges);
+    row.put("tokens", device.tokens.size());
+    row.put("reports", device.reports.size());
+    row.put("riskCodes", presentRiskCodes(device.fingerprint));
+    row.put("failureCodes", new ArrayList<>(device.failureCodes));
+    Map<String, Object> verdict = verdict(device);
+    row.put("verdict", verdict.get("verdict"));
+    row.put("score", verdict.get("score"));
+    row.put("reasons", decisiveReasons(verdict));
+    return row;
+  }
+
+  /** One app: its counts, its devices' verdicts and its failures by code. */
+  Map<String, Object> app(String app) {
+    Map<String, Object> out = new LinkedHashMap<>(newAppRow(app));
+    Map<Integer, Integer> failures = new TreeMap<>(Collections.reverseOrder());
+    for (Map<String, Object> record : records) {
+      if (!app.equals(appKey(record))) continue;
+      out.merge("situation".equals(record.get("kind")) ? "reports" : "tokenExchanges", 1, (a, b) -> (Integer) a + (Integer) b);
+      Object code = record.get("failureCode");
+      if (code instanceof Number) failures.merge(((Number) code).intValue(), 1, Integer::sum);
     }
-    return page(rows, all.size(), page, size);
+    Map<String, Integer> verdicts = new TreeMap<>();
+    for (Device device : devices.values()) {
+      if (!device.apps.contains(app)) continue;
+      out.merge("devices", 1, (a, b) -> (Integer) a + (Integer) b);
+      verdicts.merge((String) verdict(device).get("verdict"), 1, Integer::sum);
+    }
+    out.put("verdicts", verdicts);
+    out.put("failures", failureRows(failures));
+    return out;
   }
 
   /** Exchanges, newest first. */
   Map<String, Object> exchangePage(int page, int size) {
-    List<Map<String, Object>> newest = new ArrayList<>(records);
-    Collections.reverse(newest);
     List<Map<String, Object>> rows = new ArrayList<>();
-    for (Map<String, Object> record : slice(newest, page, size)) rows.add(exchangeRow(record));
-    return page(rows, newest.size(), page, size);
+    for (Map<String, Object> record : newestSlice(records, page, size)) rows.add(exchangeRow(record));
+    return page(rows, records.size(), page, size);
   }
 
   Map<String, Object> unattributedPage(int page, int size) {
-    List<Map<String, Object>> newest = new ArrayList<>(unattributed);
-    Collections.reverse(newest);
     List<Map<String, Object>> rows = new ArrayList<>();
-    for (Map<String, Object> record : slice(newest, page, size)) rows.add(reportView(record));
-    return page(rows, newest.size(), page, size);
+    for (Map<String, Object> record : newestSlice(unattributed, page, size)) rows.add(reportView(record));
+    return page(rows, unattributed.size(), page, size);
+  }
+
+  // One page of a deque, newest first, without copying the rest.
+  private static List<Map<String, Object>> newestSlice(ArrayDeque<Map<String, Object>> all, int page, int size) {
+    List<Map<String, Object>> out = new ArrayList<>();
+    long skip = (long) (page - 1) * size;
+    for (Iterator<Map<String, Object>> it = all.descendingIterator(); it.hasNext() && out.size() < size; ) {
+      Map<String, Object> record = it.next();
+      if (skip > 0) skip--;
+      else out.add(record);
+    }
+    return out;
   }
 
   @SuppressWarnings("unchecked")
@@ -332,6 +517,7 @@ final class ConsoleData {
     row.put("behaviour", record.get("behaviour"));
     row.put("failureCode", record.get("failureCode"));
     row.put("serverAction", record.get("serverAction"));
+    row.put("refused", record.get("refused"));
     row.put("error", record.get("error"));
     return row;
   }
@@ -346,6 +532,10 @@ final class ConsoleData {
     out.put("exchanges", device.exchanges);
     out.put("fingerprintTime", device.fingerprintTime);
     out.put("verdict", verdict(device));
+    List<Map<String, Object>> failed = new ArrayList<>();
+    for (Map<String, Object> record : device.failed) failed.add(exchangeRow(record));
+    Collections.reverse(failed);
+    out.put("failed", failed.size() > MAX_EVENTS ? new ArrayList<>(failed.subList(0, MAX_EVENTS)) : failed);
     List<String> unknown = new ArrayList<>();
     out.put("fingerprint", namedMembers(device.fingerprint, unknown, false));
     out.put("unknownKeys", unknown);
@@ -439,10 +629,16 @@ final class ConsoleData {
     return out;
   }
 
-  private List<String> presentRiskCodes(Map<String, String> fingerprint) {
-    List<String> present = new ArrayList<>();
+  // The risk codes a fingerprint carries, each with its name and value.
+  private List<Map<String, Object>> presentRiskCodes(Map<String, String> fingerprint) {
+    List<Map<String, Object>> present = new ArrayList<>();
     for (String key : catalogue.riskCodeKeys()) {
-      if (fingerprint.containsKey(key)) present.add(key);
+      if (!fingerprint.containsKey(key)) continue;
+      Map<String, Object> code = new LinkedHashMap<>();
+      code.put("key", key);
+      code.put("name", catalogue.key(key).get("name"));
+      code.put("value", fingerprint.get(key));
+      present.add(code);
     }
     return present;
   }

@@ -39,7 +39,7 @@ final class HttpFront implements AutoCloseable {
   static final int WORKERS = 8;
   static final int QUEUED_REQUESTS = 256;
   static final int MAX_CONNECTIONS = 512;
-  static final long REQUEST_TIME_MS = 10_000;
+  static final long REQUEST_TIME_MS = 10_000; // to read a request whole, and to write its answer
   static final long IDLE_TIME_MS = 30_000;
   static final int MAX_HEADER_BYTES = 16 * 1024;
   /** What all connections together may hold of request bodies still being read or answered. */
@@ -104,6 +104,7 @@ final class HttpFront implements AutoCloseable {
   private final ConcurrentLinkedQueue<Runnable> toLoop = new ConcurrentLinkedQueue<>();
   private final ArrayDeque<Connection> connections = new ArrayDeque<>(); // oldest first; loop thread only
   private final AtomicLong bodyBytesHeld = new AtomicLong();
+  private volatile int connectionCount;
   private volatile boolean running = true;
 
   HttpFront(int port, int maxBodyBytes, Handler handler) throws IOException {
@@ -133,12 +134,10 @@ final class HttpFront implements AutoCloseable {
     return listener.socket().getLocalPort();
   }
 
-  /** Connections open now (for tests and the console's health line). */
+  /** Connections open now. */
   int openConnections() {
     return connectionCount;
   }
-
-  private volatile int connectionCount;
 
   @Override public void close() {
     running = false;
@@ -202,6 +201,10 @@ final class HttpFront implements AutoCloseable {
         connection.close();
       } else if (connection.state == State.READING && connection.startedAt == 0 && now - connection.idleSince > IDLE_TIME_MS) {
         connection.close();
+      } else if (connection.state == State.DRAINING && now - connection.idleSince > DRAIN_TIME_MS) {
+        connection.close();
+      } else if (connection.out != null && now - connection.writingSince > REQUEST_TIME_MS) {
+        connection.close(); // a client that does not read its answer holds it no longer
       }
     }
   }
@@ -215,7 +218,10 @@ final class HttpFront implements AutoCloseable {
     }
   }
 
-  private enum State { READING, ANSWERING, CLOSED }
+  // DRAINING: a refusal was sent while the client may still be sending; its bytes are read and
+  // dropped for a moment, so that closing does not reset the connection before it reads the answer.
+  private enum State { READING, ANSWERING, DRAINING, CLOSED }
+  static final long DRAIN_TIME_MS = 2000;
 
   private final class Connection {
     final SocketChannel channel;
@@ -232,7 +238,9 @@ final class HttpFront implements AutoCloseable {
     int bodyRead;
     long reserved;
     boolean closeAfter;
+    boolean refused; // answered before the request was read whole
     ByteBuffer out;
+    long writingSince;
 
     Connection(SocketChannel channel) {
       this.channel = channel;
@@ -245,6 +253,7 @@ final class HttpFront implements AutoCloseable {
         close();
         return;
       }
+      if (state == State.DRAINING) return;
       buffer.flip();
       byte[] bytes = new byte[buffer.remaining()];
       buffer.get(bytes);
@@ -376,6 +385,7 @@ final class HttpFront implements AutoCloseable {
         return;
       }
       out = ByteBuffer.wrap(serialise(response, closeAfter));
+      writingSince = System.currentTimeMillis();
       try {
         write();
       } catch (IOException e) {
@@ -391,6 +401,13 @@ final class HttpFront implements AutoCloseable {
         return;
       }
       out = null;
+      if (refused) {
+        channel.shutdownOutput();
+        state = State.DRAINING;
+        idleSince = System.currentTimeMillis();
+        key.interestOps(SelectionKey.OP_READ);
+        return;
+      }
       if (closeAfter) {
         close();
         return;
@@ -413,6 +430,7 @@ final class HttpFront implements AutoCloseable {
 
     void refuse(int status, String why) {
       closeAfter = true;
+      refused = true;
       state = State.ANSWERING;
       key.interestOps(0);
       finish(Response.text(status, why + "\n"));

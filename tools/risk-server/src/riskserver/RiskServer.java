@@ -4,7 +4,9 @@ import java.io.IOException;
 import java.io.PrintStream;
 import java.net.URLDecoder;
 import java.nio.charset.StandardCharsets;
-import java.util.ArrayDeque;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.sql.SQLException;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.LinkedHashMap;
@@ -14,7 +16,7 @@ import java.util.Map;
 /**
  * Reference risk server on the loopback interface. Token exchanges go to any path but the
  * admin and console ones; "/udid/sa-m" takes situation reports. Admin paths:
- * GET /admin/requests (all records kept, as JSON), GET /admin/situations (the reports alone),
+ * GET /admin/requests (the newest records held, 1,000 or limit=N, as JSON), GET /admin/situations (the reports alone),
  * GET /admin/last, GET /admin/count, GET /admin/retention, POST /admin/behave?mode=..&times=N
  * (times -1: from now on), POST /admin/reset. The risk console is under /console/; backends ask
  * GET /api/verdict?token=... .
@@ -24,6 +26,8 @@ import java.util.Map;
 public final class RiskServer implements AutoCloseable {
   static final int MAX_URI_CHARS = 8192;
   static final int MAX_EXCHANGE_BYTES = 16 * 1024 * 1024;
+  static final int ADMIN_LIMIT = 1000; // records in an admin answer unless limit= says otherwise
+  static final int MAX_ADMIN_LIMIT = 10_000;
 
   private final HttpFront http;
   private final Exchanges exchanges;
@@ -32,8 +36,8 @@ public final class RiskServer implements AutoCloseable {
 
   private RiskServer(int port, Retention retention, Store store) throws IOException {
     exchanges = new Exchanges(retention, store);
-    console = new Console(exchanges::records);
-    verdicts = new VerdictApi(exchanges::records, exchanges::owner);
+    console = new Console(exchanges::read);
+    verdicts = new VerdictApi(exchanges);
     http = new HttpFront(port, MAX_EXCHANGE_BYTES, this::route);
   }
 
@@ -120,17 +124,24 @@ public final class RiskServer implements AutoCloseable {
     boolean changes = command.equals("behave") || command.equals("reset");
     String method = changes ? "POST" : "GET";
     if (!method.equals(request.method)) return HttpFront.Response.text(405, method + " only\n");
+    int limit;
+    try {
+      limit = Integer.parseInt(query.getOrDefault("limit", String.valueOf(ADMIN_LIMIT)));
+    } catch (NumberFormatException e) {
+      limit = -1;
+    }
+    if (limit < 1 || limit > MAX_ADMIN_LIMIT) return HttpFront.Response.text(400, "limit is from 1 to " + MAX_ADMIN_LIMIT + "\n");
     Object answer;
     switch (command) {
       case "requests":
-        answer = exchanges.records();
+        answer = newest(exchanges.records(), limit);
         break;
       case "situations": {
         List<Map<String, Object>> situations = new ArrayList<>();
         for (Map<String, Object> record : exchanges.records()) {
           if ("situation".equals(record.get("kind"))) situations.add(record);
         }
-        answer = situations;
+        answer = newest(situations, limit);
         break;
       }
       case "last": {
@@ -162,6 +173,11 @@ public final class RiskServer implements AutoCloseable {
     HttpFront.Response response = new HttpFront.Response(200, (Json.write(answer) + "\n").getBytes(StandardCharsets.UTF_8));
     response.headers.put("Content-Type", "application/json");
     return response;
+  }
+
+  // The newest `limit` records, oldest first: an answer's size stays bounded however much is held.
+  private static List<Map<String, Object>> newest(List<Map<String, Object>> records, int limit) {
+    return records.size() <= limit ? records : new ArrayList<>(records.subList(records.size() - limit, records.size()));
   }
 
   /** Throws IllegalArgumentException for a malformed escape. */
@@ -234,14 +250,14 @@ public final class RiskServer implements AutoCloseable {
     String database = options.get("database");
     if ("memory".equals(database)) return null;
     if (database == null) {
-      java.nio.file.Path jar = java.nio.file.Paths.get(RiskServer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+      Path jar = Paths.get(RiskServer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
       database = jar.resolveSibling("risk-server.db").toString();
     }
     Store.Retention retention = new Store.Retention(Long.parseLong(options.getOrDefault("retain-days", "0")),
         Long.parseLong(options.getOrDefault("retain-records", "0")));
     try {
       return Store.open(database, retention);
-    } catch (java.sql.SQLException e) {
+    } catch (SQLException e) {
       System.err.println("risk-server: cannot open the database " + database + ": " + e.getMessage());
       System.exit(1);
       return null;
@@ -269,181 +285,13 @@ public final class RiskServer implements AutoCloseable {
 
   /** How much the server keeps of its exchanges: the newest records within a count and a size. */
   static final class Retention {
-    static final Retention DEFAULT = new Retention(100_000, 256L * 1024 * 1024);
+    static final Retention DEFAULT = new Retention(100_000, 1024L * 1024 * 1024);
     final int records;
     final long bytes;
 
     Retention(int records, long bytes) {
       this.records = records;
       this.bytes = bytes;
-    }
-  }
-
-  /** Keeps what each exchange carried, in arrival order, and whom each token was issued to. */
-  static final class Exchanges implements AutoCloseable {
-    final Behaviour.Plan plan = new Behaviour.Plan();
-    private final Retention retention;
-    private final Store store; // null: memory only
-    private final Map<String, List<Map<String, Object>>> byDevice = new HashMap<>();
-    private long storeErrors;
-    private final ArrayDeque<Map<String, Object>> records = new ArrayDeque<>();
-    private final Map<String, String> tokenOwners = new HashMap<>();
-    private long keptBytes;
-    private long droppedRecords;
-    private long droppedBytes;
-    private long seq;
-
-    Exchanges(Retention retention, Store store) {
-      this.retention = retention;
-      this.store = store;
-      if (store == null) return;
-      try {
-        seq = store.lastSeq();
-        for (Map<String, Object> record : store.newest(retention.records)) hold(record);
-      } catch (java.sql.SQLException e) {
-        throw new IllegalStateException("cannot read the database: " + e.getMessage(), e);
-      }
-    }
-
-    @Override public void close() {
-      if (store != null) store.close();
-    }
-
-    /** The installation identifier a record belongs to: its own "K58", or the owner of a report's token. */
-    @SuppressWarnings("unchecked")
-    static String deviceOf(Map<String, Object> record) {
-      Object data = record.get("data");
-      if (data instanceof Map) {
-        String id = ((Map<String, String>) data).get("K58");
-        return id == null || id.isEmpty() ? null : id;
-      }
-      return record.get("device") instanceof String ? (String) record.get("device") : null;
-    }
-
-    synchronized List<Map<String, Object>> records() {
-      return new ArrayList<>(records);
-    }
-
-    synchronized Map<String, Object> retention() {
-      Map<String, Object> out = new LinkedHashMap<>();
-      out.put("maxRecords", retention.records);
-      out.put("maxBytes", retention.bytes);
-      out.put("records", records.size());
-      out.put("bytes", keptBytes);
-      out.put("droppedRecords", droppedRecords);
-      out.put("droppedBytes", droppedBytes);
-      if (store != null) {
-        try {
-          out.put("stored", store.summary());
-        } catch (java.sql.SQLException e) {
-          out.put("stored", Map.of("error", e.getMessage()));
-        }
-        out.put("storeErrors", storeErrors);
-      }
-      return out;
-    }
-
-    synchronized void reset() {
-      records.clear();
-      tokenOwners.clear();
-      byDevice.clear();
-      if (store != null) {
-        try {
-          store.clear();
-        } catch (java.sql.SQLException e) {
-          storeErrors++;
-          System.err.println("risk-server: cannot clear the database: " + e.getMessage());
-        }
-      }
-      keptBytes = 0;
-      droppedRecords = 0;
-      droppedBytes = 0;
-      seq = 0;
-      plan.reset();
-    }
-
-    synchronized String owner(String token) {
-      return tokenOwners.get(token);
-    }
-
-    // What a record holds, by the bytes the exchange carried (its body and its unpacked payload).
-    private static long size(Map<String, Object> record) {
-      long body = record.get("bodyBytes") instanceof Number ? ((Number) record.get("bodyBytes")).longValue() : 0;
-      long payload = record.get("payloadBytes") instanceof Number ? ((Number) record.get("payloadBytes")).longValue() : 0;
-      return 512 + Math.max(body, payload);
-    }
-
-    private synchronized void keep(Map<String, Object> record) {
-      record.put("seq", ++seq);
-      hold(record);
-      if (store == null) return;
-      String device = deviceOf(record);
-      try {
-        store.save(record, device, device == null ? null : deviceRow(device));
-      } catch (java.sql.SQLException e) {
-        storeErrors++;
-        System.err.println("risk-server: cannot store exchange " + seq + ": " + e.getMessage());
-      }
-    }
-
-    // In memory: the newest records within the bound, whom each token was issued to, each device's records.
-    private void hold(Map<String, Object> record) {
-      records.addLast(record);
-      keptBytes += size(record);
-      // The oldest go first; the newest record stays even when it alone is over the size.
-      while (records.size() > 1 && (records.size() > retention.records || keptBytes > retention.bytes)) {
-        Map<String, Object> dropped = records.removeFirst();
-        if (dropped.get("token") != null) tokenOwners.remove(dropped.get("token"));
-        String owner = deviceOf(dropped);
-        List<Map<String, Object>> own = owner == null ? null : byDevice.get(owner);
-        if (own != null && !own.isEmpty() && own.get(0) == dropped) {
-          own.remove(0); // the oldest record overall is its device's oldest too
-          if (own.isEmpty()) byDevice.remove(owner);
-        }
-        long bytes = size(dropped);
-        keptBytes -= bytes;
-        droppedRecords++;
-        droppedBytes += bytes;
-      }
-      String device = deviceOf(record);
-      if (device == null) return;
-      byDevice.computeIfAbsent(device, id -> new ArrayList<>()).add(record);
-      if (record.get("token") != null && record.get("data") instanceof Map) tokenOwners.put((String) record.get("token"), device);
-    }
-
-    // The device's row as it is stored: its times and its verdict now.
-    private Map<String, Object> deviceRow(String id) {
-      ConsoleData data = new ConsoleData(Catalogue.get(), byDevice.getOrDefault(id, List.of()));
-      ConsoleData.Device device = data.find(id);
-      if (device == null) return null;
-      Map<String, Object> verdict = data.verdict(device);
-      Map<String, Object> row = new LinkedHashMap<>();
-      row.put("firstSeen", device.firstSeen);
-      row.put("lastSeen", device.lastSeen);
-      row.put("verdict", verdict.get("verdict"));
-      row.put("score", verdict.get("score"));
-      row.put("detail", verdict);
-      return row;
-    }
-
-    HttpFront.Response handle(HttpFront.Request request) {
-      Map<String, Object> record = new LinkedHashMap<>();
-      Behaviour behaviour = plan.next();
-      record.put("time", System.currentTimeMillis());
-      record.put("path", request.uri.getPath());
-      record.put("behaviour", behaviour.mode.name().toLowerCase());
-      TokenExchange.Outcome outcome;
-      try {
-        outcome = TokenExchange.answer(request.uri, request.body, behaviour, record, this::owner);
-      } catch (IllegalArgumentException e) {
-        outcome = TokenExchange.Outcome.rejected(400, "the query is not URL-encoded", record);
-        record.put("failureCode", FailureCode.NOT_DECIPHERED);
-      }
-      keep(record);
-      HttpFront.Response response = outcome.closeConnection ? HttpFront.Response.dropped()
-          : new HttpFront.Response(outcome.status, outcome.body);
-      response.delayMs = behaviour.delayMs;
-      return response;
     }
   }
 }

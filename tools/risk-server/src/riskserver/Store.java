@@ -182,6 +182,17 @@ final class Store implements AutoCloseable {
     return out;
   }
 
+  /** The device a stored token request issued this token to, or null. */
+  synchronized String tokenOwner(String token) throws SQLException {
+    try (PreparedStatement query = connection.prepareStatement(
+        "select device from exchanges where token = ? and device is not null order by seq desc limit 1")) {
+      query.setString(1, token);
+      try (ResultSet rows = query.executeQuery()) {
+        return rows.next() ? rows.getString(1) : null;
+      }
+    }
+  }
+
   /** The stored row of a device: its verdict as last saved, or null. */
   synchronized Map<String, Object> device(String id) throws SQLException {
     try (PreparedStatement query = connection.prepareStatement("select verdict, score, verdict_json from devices where id = ?")) {

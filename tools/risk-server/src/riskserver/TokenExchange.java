@@ -78,7 +78,11 @@ final class TokenExchange {
     record.put("payloadBytes", payload.length);
     boolean signValid = scheme.sign(payload).equals(query.get("sign"));
     record.put("signValid", signValid);
-    if (!signValid || behaviour.mode == Behaviour.Mode.BAD_SIGN) return Outcome.rejected(403, "bad sign", record);
+    if (!signValid || behaviour.mode == Behaviour.Mode.BAD_SIGN) {
+      record.put("refused", "signature");
+      claimedDevice(payload, situation, record, tokenOwner);
+      return Outcome.rejected(403, "bad sign", record);
+    }
 
     byte[] plain;
     if (situation) {
@@ -93,6 +97,27 @@ final class TokenExchange {
       plain = tokenResponse(behaviour, record);
     }
     return shaped(behaviour, scheme, plain);
+  }
+
+  // Whom a refused payload says it comes from: the data of a token request (kept, marked refused),
+  // or the owner of a report's token. A payload that does not read names no one.
+  private static void claimedDevice(byte[] payload, boolean situation, Map<String, Object> record,
+      Function<String, String> tokenOwner) {
+    if (!situation) {
+      try {
+        record.putAll(PayloadReader.read(payload));
+      } catch (InvalidProtocolBufferException e) {
+        // names no one
+      }
+      return;
+    }
+    try {
+      Object devTag = Json.parseObject(new String(payload, StandardCharsets.UTF_8)).get("devTag");
+      String device = devTag instanceof String ? tokenOwner.apply((String) devTag) : null;
+      if (device != null) record.put("device", device);
+    } catch (IllegalArgumentException e) {
+      // names no one
+    }
   }
 
   // The response envelope, bent the way the behaviour asks.

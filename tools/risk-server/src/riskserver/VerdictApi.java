@@ -4,8 +4,6 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.function.Function;
-import java.util.function.Supplier;
 
 /**
  * GET /api/verdict?token=...: for a business backend that holds a token from a user's request,
@@ -14,12 +12,10 @@ import java.util.function.Supplier;
  * joins what the server holds of its device.
  */
 final class VerdictApi {
-  private final Supplier<List<Map<String, Object>>> records;
-  private final Function<String, String> tokenOwner;
+  private final Exchanges exchanges;
 
-  VerdictApi(Supplier<List<Map<String, Object>>> records, Function<String, String> tokenOwner) {
-    this.records = records;
-    this.tokenOwner = tokenOwner;
+  VerdictApi(Exchanges exchanges) {
+    this.exchanges = exchanges;
   }
 
   HttpFront.Response handle(HttpFront.Request request) {
@@ -40,22 +36,32 @@ final class VerdictApi {
   }
 
   private Map<String, Object> server(String token) throws Console.Refusal {
-    String owner = tokenOwner.apply(token);
+    String owner = exchanges.owner(token);
     if (owner == null) {
       throw new Console.Refusal(404, "not a token this server issued (forged, from another server, or no longer kept)");
     }
-    ConsoleData data = new ConsoleData(Catalogue.get(), records.get());
-    ConsoleData.Device device = data.find(owner);
-    if (device == null) throw new Console.Refusal(404, "the exchange that issued this token is no longer kept");
-    Map<String, Object> kind = new LinkedHashMap<>();
-    kind.put("kind", "server");
-    for (Map<String, Object> issued : device.tokens) {
-      if (token.equals(issued.get("token"))) {
-        kind.put("app", issued.get("app"));
-        kind.put("issuedAt", issued.get("time"));
+    Map<String, Object> answer = exchanges.read(data -> {
+      ConsoleData.Device device = data.find(owner);
+      if (device == null) return null;
+      Map<String, Object> kind = new LinkedHashMap<>();
+      kind.put("kind", "server");
+      for (Map<String, Object> issued : device.tokens) {
+        if (token.equals(issued.get("token"))) {
+          kind.put("app", issued.get("app"));
+          kind.put("issuedAt", issued.get("time"));
+        }
       }
-    }
-    return answer(kind, data, device);
+      return answer(kind, data, device);
+    });
+    if (answer != null) return answer;
+    // Past the memory bound: the verdict as it was stored with the device's last exchange.
+    Map<String, Object> stored = exchanges.storedVerdict(owner);
+    if (stored == null) throw new Console.Refusal(404, "the exchange that issued this token is no longer kept");
+    Map<String, Object> out = new LinkedHashMap<>();
+    out.put("token", Map.of("kind", "server", "stored", true));
+    out.put("device", owner);
+    out.putAll(stored);
+    return out;
   }
 
   @SuppressWarnings("unchecked")
@@ -66,13 +72,13 @@ final class VerdictApi {
       throw new Console.Refusal(403, "a forged Local token: its signature does not match its payload");
     }
     String appKey = (String) decoded.get("appKey");
-    List<Map<String, Object>> all = new ArrayList<>(records.get());
-    if (all.stream().noneMatch(record -> appKey.equals(ConsoleData.appKey(record)))) {
+    if (!exchanges.read(view -> view.hasApp(appKey))) {
       throw new Console.Refusal(403, "a Local token of the app key '" + appKey + "', which is no app of this server");
     }
     Map<String, String> data = (Map<String, String>) decoded.get("data");
     String id = data.get("K58");
     if (id == null || id.isEmpty()) throw new Console.Refusal(400, "the Local token names no installation identifier");
+    List<Map<String, Object>> all = exchanges.deviceRecords(id);
     // The token's own fingerprint is the device's latest exchange.
     Map<String, Object> record = new LinkedHashMap<>();
     record.put("time", number(data.get("K451")));

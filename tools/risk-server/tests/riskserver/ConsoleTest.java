@@ -156,6 +156,100 @@ public class ConsoleTest {
     assertEquals("close", list(exchanges, "items").get(1).get("serverAction"));
   }
 
+  @SuppressWarnings("unchecked")
+  private static List<Object> ids(TestClient.Reply reply) {
+    List<Object> ids = new java.util.ArrayList<>();
+    for (Map<String, Object> row : list(json(reply), "items")) ids.add(row.get("id"));
+    return ids;
+  }
+
+  @Test
+  public void devicesAreFoundBySearchAndFilterAndExportedAsListed() throws Exception {
+    String rootedToken = client.token("app-x", "gm", Map.of("K58", "dev-rooted", "K136", "11", "user_account", "acct-77",
+        "K350", "[{\"code\": 3, \"event\": 8, \"msg\": \"su\", \"ts\": 1000}]"));
+    client.token("app-y", "gm", Map.of("K58", "dev-clean", "user_account", "=HYPERLINK(\"x\")"));
+    Thread.sleep(5); // seen later than dev-clean
+    server.behave(Map.of("mode", "empty_token"), 1);
+    try {
+      client.token("app-y", "gm", Map.of("K58", "dev-failing"));
+    } catch (IllegalStateException expected) {
+      // the empty token
+    }
+    Object[][] cases = {
+      {"", List.of("dev-rooted", "dev-failing", "dev-clean")}, // riskiest first, then newest
+      {"q=" + rootedToken, List.of("dev-rooted")},
+      {"q=acct-77", List.of("dev-rooted")},
+      {"q=DEV-CL", List.of("dev-clean")},
+      {"q=app-y", List.of("dev-failing", "dev-clean")},
+      {"q=" + ExchangeClient.DEFAULT_PACKAGE + "&verdict=medium", List.of("dev-rooted")},
+      {"risk=K136", List.of("dev-rooted")},
+      {"app=app-x", List.of("dev-rooted")},
+      {"failure=-1007", List.of("dev-failing")},
+      {"from=" + (System.currentTimeMillis() + 60_000), List.of()},
+      {"to=1", List.of()},
+    };
+    for (Object[] c : cases) {
+      assertEquals((String) c[0], c[1], ids(client.get("/console/api/devices?" + c[0])));
+    }
+    assertEquals(400, client.get("/console/api/devices?failure=abc").status);
+    TestClient.Reply csv = client.get("/console/api/export?format=csv&app=app-y");
+    assertEquals(200, csv.status);
+    String[] lines = csv.body.split("\r\n");
+    assertEquals(3, lines.length);
+    assertTrue(lines[0], lines[0].startsWith("id,verdict,score,reasons,apps"));
+    assertTrue(lines[1], lines[1].startsWith("dev-failing,"));
+    assertTrue(lines[2], lines[2].startsWith("dev-clean,"));
+    @SuppressWarnings("unchecked")
+    List<Map<String, Object>> exported = (List<Map<String, Object>>) Json.parse(client.get("/console/api/export?format=json&app=app-y").body);
+    assertEquals(List.of("dev-failing", "dev-clean"), List.of(exported.get(0).get("id"), exported.get(1).get("id")));
+    String[][] cells = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""}, {"-1007", "-1007"}, {"a,b", "\"a,b\""}, {"plain", "plain"}, {"+1", "'+1"}};
+    for (String[] c : cells) assertEquals(c[0], c[1], Console.csvCell(c[0]));
+  }
+
+  @Test
+  public void aRequestRefusedForItsSignatureIsTiedToTheDeviceItNamesAndTakesNothingFromIt() throws Exception {
+    client.token("app-s", "gm", Map.of("K58", "dev-signed", "K56", "first"));
+    server.behave(Map.of("mode", "bad_sign"), 1);
+    try {
+      client.token("app-s", "gm", Map.of("K58", "dev-signed", "K56", "forged"));
+    } catch (IllegalStateException expected) {
+      // refused
+    }
+    Map<String, Object> device = json(client.get("/console/api/device?id=dev-signed"));
+    assertEquals(2L, device.get("exchanges"));
+    List<Map<String, Object>> failed = list(device, "failed");
+    assertEquals(1, failed.size());
+    assertEquals("signature", failed.get(0).get("refused"));
+    assertEquals(-1002L, failed.get(0).get("failureCode"));
+    assertEquals("first", member(list(device, "fingerprint"), "K56").get("value"));
+  }
+
+  @Test
+  public void whatTheRetentionDropsLeavesTheDevicesAndCountsToo() throws Exception {
+    try (RiskServer small = RiskServer.start(0, new RiskServer.Retention(3, 1L << 30))) {
+      TestClient to = new TestClient(small.baseUrl());
+      to.token("app-d", "gm", Map.of("K58", "dev-old", "K136", "11",
+          "K350", "[{\"code\": 3, \"event\": 8, \"msg\": \"su\", \"ts\": 1000}]"));
+      to.token("app-d", "gm", Map.of("K58", "dev-old"));
+      to.token("app-d", "gm", Map.of("K58", "dev-new"));
+      to.token("app-d", "gm", Map.of("K58", "dev-new"));
+      // The first exchange, the only one with the root finding, is gone.
+      Map<String, Object> old = json(to.get("/console/api/device?id=dev-old"));
+      assertEquals(1L, old.get("exchanges"));
+      assertEquals(0L, ((Map<?, ?>) old.get("verdict")).get("score"));
+      to.token("app-d", "gm", Map.of("K58", "dev-new"));
+      assertEquals(404, to.get("/console/api/device?id=dev-old").status);
+      Map<String, Object> overview = json(to.get("/console/api/overview"));
+      assertEquals(1L, overview.get("devices"));
+      assertEquals(3L, overview.get("tokenExchanges"));
+      assertEquals(3L, list(overview, "apps").get(0).get("tokenExchanges"));
+      @SuppressWarnings("unchecked")
+      Map<String, Object> retention = (Map<String, Object>) Json.parse(to.get("/admin/retention").body);
+      assertEquals(2L, retention.get("droppedRecords"));
+    }
+  }
+
   @Test
   public void thousandsOfExchangesArePaged() throws Exception {
     for (int i = 0; i < 2000; i++) client.token("app-p", i % 2 == 0 ? "gm" : null, Map.of("K58", "dev-" + i));
@@ -181,7 +275,7 @@ public class ConsoleTest {
       {client.get("/console/api/devices?page=0"), 400, "page must be a whole number from 1"},
       {client.get("/console/api/devices?page=abc"), 400, "page must be a whole number from 1"},
       {client.get("/console/api/devices?size=100000"), 400, "size is at most 200"},
-      // The JDK's server refuses a malformed escape itself, before any handler.
+      // A malformed escape is refused before any handler.
       {client.get("/console/api/devices?page=%zz"), 400, "Bad Request"},
       {client.get("/console/api/nothing"), 404, "no console path 'nothing'"},
       {client.get("/console/nothing.js"), 404, "no console page"},

@@ -72,6 +72,13 @@ public class StoreTest {
       client.token("app-r", "gm", Map.of("K58", "dev-new"));
       assertEquals(5L, json(client.get("/console/api/exchanges")).get("total"));
     }
+    // Holding one record in memory, the server answers an older token from what it stored.
+    try (RiskServer server = RiskServer.start(0, new RiskServer.Retention(1, 1L << 30), store(database, Store.Retention.DEFAULT))) {
+      Map<String, Object> verdict = json(new TestClient(server.baseUrl()).get("/api/verdict?token=" + rootedToken));
+      assertEquals("dev-rooted", verdict.get("device"));
+      assertEquals("medium", verdict.get("verdict"));
+      assertEquals(true, ((Map<?, ?>) verdict.get("token")).get("stored"));
+    }
     try (Store store = store(database, Store.Retention.DEFAULT)) {
       Map<String, Object> summary = store.summary();
       assertEquals(5L, summary.get("exchanges"));

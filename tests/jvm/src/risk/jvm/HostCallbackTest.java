@@ -50,7 +50,8 @@ public class HostCallbackTest {
             }
             assertFalse("delivered on a library thread", thread == Thread.currentThread());
             assertTrue("library threads attach as daemons", delivered.get(0).daemon);
-            assertEquals("the dispatch thread attaches under its own name", "risk-events", thread.getName());
+            assertTrue("a delivering thread attaches under its own name: " + thread.getName(),
+                    Set.of("risk-events", "risk-flush").contains(thread.getName()));
             thread.join(5000);
             assertFalse("detached after the delivery", thread.isAlive());
             deliveringThreads[code - 7] = thread;

@@ -92,6 +92,7 @@ final class CheckChildJvm {
     private final Map<String, String> environment = new HashMap<>();
     private String user;
     private Path userDirectory;
+    private final List<String> prefix = new ArrayList<>();
 
     CheckChildJvm(TokenServer server) {
         this.server = server;
@@ -99,6 +100,12 @@ final class CheckChildJvm {
 
     CheckChildJvm environment(String name, String value) {
         environment.put(name, value);
+        return this;
+    }
+
+    /** Starts the child under a command (namespaces of its own, say), which ends by running the rest. */
+    CheckChildJvm under(String... command) {
+        prefix.addAll(Arrays.asList(command));
         return this;
     }
 
@@ -111,9 +118,15 @@ final class CheckChildJvm {
 
     Result run(String packagePath, String dataDirectory, String... mappedFiles) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
+        Map<String, String> variables = new HashMap<>(System.getenv());
+        variables.putAll(environment);
+        command.addAll(prefix);
         if (user != null) {
             command.addAll(Arrays.asList("setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"));
         }
+        // Preloaded libraries (sanitizer runtimes, a test's own) are for the JVM alone.
+        String preload = variables.remove("LD_PRELOAD");
+        if (preload != null) command.addAll(Arrays.asList("env", "LD_PRELOAD=" + preload));
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
         for (String name : System.getProperties().stringPropertyNames()) {
@@ -137,7 +150,8 @@ final class CheckChildJvm {
         try {
             ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true)
                     .redirectOutput(outputFile.toFile());
-            builder.environment().putAll(environment);
+            builder.environment().clear();
+            builder.environment().putAll(variables);
             if (user != null) {
                 builder.environment().put("RISK_LOG_FILE", userDirectory.resolve("risk.log").toString());
             }

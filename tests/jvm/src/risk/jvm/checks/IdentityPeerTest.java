@@ -7,6 +7,7 @@ import static org.junit.Assert.assertTrue;
 import android.content.Context;
 import org.junit.Test;
 import risk.jvm.ChildJvm;
+import risk.jvm.RiskLog;
 import risk.jvm.token.TokenServer;
 
 /**
@@ -62,6 +63,35 @@ public class IdentityPeerTest {
         String after = history(handle);
         assertFalse(after, after.contains("uid " + STRANGER_UID));
         assertEquals("this JVM runs as user 0", 0, CheckEvents.count(7, 3));
+    }
+
+    /**
+     * A process of another app id binds the socket's name first, without listening: a later
+     * instance logs once that the instances cannot meet, and lists the check as blinded after its
+     * first pass.
+     */
+    @Test
+    public void aSquatterOnTheNameIsLoggedAndBlindsTheCheck() throws Exception {
+        Skip.unless(OtherProcess.runsAsRoot(), "needs root: the squatter runs under another uid (setpriv)");
+        String squatted = "com.qv.risk.checks.identity.squatted";
+        try (OtherProcess squatter = OtherProcess.startAs(STRANGER_UID, OtherProcess.SOCKET_SQUATTER,
+                squatted + ".instance")) {
+            assertEquals("bound", squatter.line());
+            int before = RiskLog.count('W', "@" + squatted + ".instance is bound by a process that does not accept");
+            int blindedBefore = blindedLines();
+            ChildJvm.Result child = ChildJvm.run(IdentityChild.class, squatted, "-", "500");
+            assertEquals(child.output, 0, child.exitCode);
+            assertFalse(child.output, child.output.contains("delivered 7/"));
+            assertEquals(child.output, before + 1,
+                    RiskLog.count('W', "@" + squatted + ".instance is bound by a process that does not accept"));
+            assertEquals(child.output, blindedBefore + 1, blindedLines());
+        }
+    }
+
+    /** The coverage lines that list the instance socket as blinded. */
+    private static int blindedLines() {
+        return (int) RiskLog.find('D', "environment checks: not run:").stream()
+                .filter(line -> line.contains("identity.instance_socket blinded")).count();
     }
 
     private static String history(long handle) {

@@ -23,8 +23,9 @@ import risk.jvm.token.TokenServer;
 /**
  * A process of the injection watch and library scan tests, run in a JVM of its own (the checks
  * run once per process). Its main loads the libraries of BEFORE, creates the SDK, loads those of
- * AFTER, enables delivery, waits for the deliveries it is told to expect, asks the server for a
- * token with the user parameter "case" (so that the server records the event history) and
+ * AFTER, enables delivery, waits for the deliveries it is told to expect (each as often as
+ * listed), asks the server for a token with the user parameter "case" (so that the server
+ * records the event history) and
  * prints "before-switch=N", "delivered=TYPE/CODE,..." and "packageQueries=N".
  * Arguments: SERVER_URL CASE PRIVACY_MASK PACKAGES BEFORE AFTER EXPECTED, each list
  * comma-separated or "-".
@@ -144,6 +145,14 @@ public final class InjectionChild {
         return seen;
     }
 
+    /** Whether `seen` holds every item of `expected` as often as `expected` does. */
+    private static boolean containsEach(List<String> seen, List<String> expected) {
+        for (String item : expected) {
+            if (java.util.Collections.frequency(seen, item) < java.util.Collections.frequency(expected, item)) return false;
+        }
+        return true;
+    }
+
     public static void main(String[] args) throws Exception {
         String serverUrl = args[0];
         String caseName = args[1];
@@ -165,7 +174,7 @@ public final class InjectionChild {
         d.e9cb1c6(handle);
         List<String> expected = list(args[6]);
         long deadline = System.currentTimeMillis() + 10000;
-        while (!deliveries().containsAll(expected) && System.currentTimeMillis() < deadline) {
+        while (!containsEach(deliveries(), expected) && System.currentTimeMillis() < deadline) {
             Thread.sleep(10);
         }
         d.e19e709(handle, APP, new String[] {"KEY_URL", serverUrl, "PRIVATE_CLEAR_TOKEN", "clear", "case", caseName});

@@ -66,8 +66,12 @@ public class InjectionWatchTest {
         Path library = InjectionChild.fixtureCopy(temporary.resolve("thread/libthread.so"));
         InjectionChild.Run run = new InjectionChild.Run("thread");
         run.after.add(library.toString());
-        run.environment.put("RISK_FIXTURE_ON_LOAD", "anonymous-threads:5");  // its JNI_OnLoad starts them
+        // Its JNI_OnLoad starts a thread that starts five from one region of anonymous code 4 s
+        // later: glibc's dlopen is left alone, so the library's own calls are watched from the
+        // monitor's next pass on (a thread started elsewhere, a debugger round), not from its load.
+        run.environment.put("RISK_FIXTURE_ON_LOAD", "anonymous-threads-after:4000,5");
         run.expected.add("5/38");
+        run.expected.add("5/38");  // the library and, later, the thread
         InjectionChild.run(server, run);
         List<String> events = hookEvents("thread");
         assertEquals(events.toString(), 2, events.size());

@@ -21,8 +21,9 @@ import risk.jvm.token.TokenServer;
  * framework's bridge class on the class path, an analysis tool's package (asked for only with
  * the package-query bit), a framework's marker file under the fixture root, and a JDK library
  * mapped writable and executable before the SDK's creation. The host sees each event after
- * "e9cb1c6"; the request carries the history, the risk code and the framework names. A plain
- * process of this machine shows none of them.
+ * "e9cb1c6"; the request carries the history, the risk code and the framework names; the C
+ * library's strstr patched to jump into a library before the creation. A plain process of this
+ * machine shows none of them.
  */
 public class LibraryScanTest {
     private static final long PACKAGE_QUERY = 512;
@@ -116,5 +117,22 @@ public class LibraryScanTest {
         assertTrue(run.toString(), run.delivered().contains("5/40"));
         assertEquals(Arrays.asList("5/40/writable executable mapping of " + jdkLibrary), hookEvents("writable code"));
         assertEquals("wx_system_code", TokenServer.field(record("writable code"), "K139"));
+    }
+
+    @Test
+    public void anInlineHookOnTheCLibrarysStrstr() throws Exception {
+        Path patcher = InjectionChild.fixtureCopy(temporary.resolve("patcher/libpatcher.so"));
+        InjectionChild.Run run = new InjectionChild.Run("inline hook");
+        run.before.add(patcher.toString());  // patches in its JNI_OnLoad, before the creation
+        run.environment.put("RISK_FIXTURE_ON_LOAD", "patch-strstr");
+        run.expected.add("5/52");
+        InjectionChild.run(server, run);
+        assertTrue(run.toString(), run.delivered().contains("5/52"));
+        List<String> events = hookEvents("inline hook");
+        assertEquals(events.toString(), 1, events.size());
+        assertTrue(events.toString(), events.get(0).matches(
+                "5/52/strstr of /\\S*libc\\.so\\.6 jumps into " + java.util.regex.Pattern.quote(patcher.toRealPath().toString())));
+        assertEquals("inline_hook", TokenServer.field(record("inline hook"), "K139"));
+        assertEquals("6", TokenServer.field(record("inline hook"), "K131"));
     }
 }

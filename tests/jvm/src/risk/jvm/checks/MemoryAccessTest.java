@@ -11,7 +11,7 @@ import risk.jvm.token.TokenServer;
 
 /**
  * The memory watch: an unpacking tool's directory in the data directory gives (6, 2); then this
- * JVM's own reads of its memory files pass, and another process that opens and reads
+ * JVM's own reads of its memory files pass, however short, and another process that opens and reads
  * /proc/PID/mem gives (6, 1) naming that file, after which the watch ends.
  */
 public class MemoryAccessTest {
@@ -24,11 +24,11 @@ public class MemoryAccessTest {
         assertTrue(Waiting.until(MemoryFiles::watchingMemory));
 
         byte[] word = new byte[8];
-        for (String own : new String[] {"/proc/self/mem", "/proc/self/pagemap"}) {
+        // Opened, read and closed at once: the watch learns of this JVM's opens from the open calls.
+        for (String own : new String[] {"/proc/self/mem", "/proc/self/pagemap", "/proc/thread-self/pagemap"}) {
             try (RandomAccessFile file = new RandomAccessFile(own, "r")) {
                 file.seek(own.endsWith("mem") ? MemoryFiles.readableAddress() : 0);
                 file.readFully(word);
-                Thread.sleep(300);  // the watch sees the file held by this JVM
             }
         }
         Thread.sleep(1500);

@@ -77,6 +77,15 @@ final class OtherProcess implements AutoCloseable {
                 print("held", flush=True)
             """;
 
+    /** Binds the abstract socket ARG1 without listening, prints "bound" and holds it until its input ends. */
+    static final String SOCKET_SQUATTER = """
+            import socket, sys
+            squatter = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            squatter.bind("\\0" + sys.argv[1])
+            print("bound", flush=True)
+            sys.stdin.read()
+            """;
+
     private final Process process;
     private final BufferedReader output;
 

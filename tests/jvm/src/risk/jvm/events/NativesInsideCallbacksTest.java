@@ -124,6 +124,36 @@ public class NativesInsideCallbacksTest {
         assertTrue("a later event is delivered", delivered(2, 22));
     }
 
+    /** The natives the guide allows inside a store callback, which runs with the store locked. */
+    @Test
+    public void nativesThatLeaveTheStoreAloneReturnFromAStoreCallback() throws Exception {
+        CountDownLatch done = new CountDownLatch(1);
+        AtomicBoolean first = new AtomicBoolean(true);
+        Host.answer("faeaeb3", args -> {
+            if (first.getAndSet(false)) {
+                d.e3d202a("ro.build.version.sdk");
+                d.e0ba741(handle, APP);
+                d.e14f7fc(handle, APP, Sdk.pairs("KEY_URL", server.baseUrl(), "KEY_SITUATION_URL", server.baseUrl()));
+                d.e922a9b(handle, APP, "text");
+                d.ec77e8b(0);
+                d.e9cb1c6(handle);
+                d.e5ba099(handle, APP, Sdk.pairs(), 3600000);
+                d.e513ceb(2, 25, "reported from a store callback");
+                d.e63ee40(0);
+                done.countDown();
+            }
+            return null;
+        });
+        Thread writer = new Thread(() -> d.e2d0e2f(handle, APP, "store-callback-name", "store-callback-value"));
+        writer.setDaemon(true);
+        writer.start();
+        assertTrue("the natives called from faeaeb3 returned within " + BOUND_MS + " ms",
+                done.await(BOUND_MS, TimeUnit.MILLISECONDS));
+        writer.join(BOUND_MS);
+        assertFalse("the store write ended", writer.isAlive());
+        assertTrue("the event reported inside is delivered", delivered(2, 25));
+    }
+
     @Test
     public void nativesCalledFromTheReportAnswerReturn() throws Exception {
         CountDownLatch done = new CountDownLatch(1);

@@ -86,7 +86,8 @@ public class GuideExamplesTest {
     public void everyExampleRuns() throws Exception {
         StringBuilder outputs = new StringBuilder();
         for (String example : examples) {
-            ChildJvm.Result result = ChildJvm.run(new ChildJvm.Launch().classPath(classes.toString()), example, server.baseUrl());
+            ChildJvm.Result result = ChildJvm.run(withTheLibraryPath(new ChildJvm.Launch().classPath(classes.toString())),
+                    example, server.baseUrl());
             assertEquals(example + ":\n" + result.output, 0, result.exitCode);
             assertFalse(example + ":\n" + result.output, result.hasJniWarning());
             outputs.append(result.output);
@@ -157,8 +158,10 @@ public class GuideExamplesTest {
         Files.write(configuration, ("-injars " + programClasses + "\n-outjars " + jar + "\n"
                 + "-dontwarn\n-ignorewarnings\n-dontpreverify\n-dontoptimize\n" + rules).getBytes(StandardCharsets.UTF_8));
         Path log = work.resolve("shrink-" + name + ".log");
-        Process process = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
-                "-jar", PROGUARD.toString(), "@" + configuration).redirectErrorStream(true).redirectOutput(log.toFile()).start();
+        ProcessBuilder builder = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
+                "-jar", PROGUARD.toString(), "@" + configuration).redirectErrorStream(true).redirectOutput(log.toFile());
+        builder.environment().remove("LD_PRELOAD");  // sanitizer runtimes are for the library's JVMs only
+        Process process = builder.start();
         assertTrue("ProGuard ends", process.waitFor(120, TimeUnit.SECONDS));
         String output = new String(Files.readAllBytes(log), StandardCharsets.UTF_8);
         assertEquals("ProGuard (" + name + "):\n" + output, 0, process.exitValue());
@@ -170,6 +173,11 @@ public class GuideExamplesTest {
     private static ChildJvm.Result runShrunk(Path jar, String example) throws Exception {
         ChildJvm.Launch launch = new ChildJvm.Launch().onlyClassPath(jar.toString())
                 .jvmOptions("-XX:+UnlockDiagnosticVMOptions", "-XX:-BytecodeVerificationRemote");
-        return ChildJvm.run(launch, example, server.baseUrl());
+        return ChildJvm.run(withTheLibraryPath(launch), example, server.baseUrl());
+    }
+
+    // The quick start's host class loads the library by its name, as an app does.
+    private static ChildJvm.Launch withTheLibraryPath(ChildJvm.Launch launch) {
+        return launch.jvmOptions("-Djava.library.path=" + Paths.get(System.getProperty("risk.library")).getParent());
     }
 }

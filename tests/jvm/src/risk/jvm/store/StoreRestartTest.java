@@ -6,7 +6,6 @@ import static org.junit.Assert.assertTrue;
 
 import com.qv.mobile.risk.a.d;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -14,8 +13,6 @@ import java.util.Comparator;
 import java.util.LinkedHashMap;
 import java.util.Map;
 import java.util.Properties;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 import java.util.stream.Stream;
 import org.junit.Test;
 import risk.jvm.ChildJvm;
@@ -30,7 +27,6 @@ public class StoreRestartTest {
     private static final String TOKEN_NAME = "e150beba69983d909657d9003c0a4378";
     /** Outside the basic plane and a NUL: both take special forms on their way through JNI. */
     private static final String SCENE = "checkout \uD83D\uDE00 \u4E2D a\u0000b";
-    private static final Pattern VALUE_LINE = Pattern.compile("^VALUE (\\S+)=([0-9a-f]*)$", Pattern.MULTILINE);
 
     @Test
     public void valuesPersistAcrossProcessesAndLostCopies() throws Exception {
@@ -84,20 +80,7 @@ public class StoreRestartTest {
         ChildJvm.Result child = ChildJvm.run(StoreReadChild.class, names.keySet().toArray(new String[0]));
         assertEquals(child.output, 0, child.exitCode);
         assertFalse(child.output, child.hasJniWarning());
-        Map<String, String> values = new LinkedHashMap<>();
-        Matcher line = VALUE_LINE.matcher(child.output);
-        while (line.find()) {
-            values.put(line.group(1), fromHex(line.group(2)));
-        }
-        return values;
-    }
-
-    private static String fromHex(String hex) {
-        byte[] bytes = new byte[hex.length() / 2];
-        for (int i = 0; i < bytes.length; i++) {
-            bytes[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
-        }
-        return new String(bytes, StandardCharsets.UTF_8);
+        return StoreReadChild.values(child.output);
     }
 
     private static void deleteTree(Path root) throws IOException {

@@ -1,0 +1,187 @@
+#include "checks/own_memory_opens.h"
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "checks/check_time.h"
+#include "hook/import_replacement.h"
+#include "platform/log.h"
+#include "platform/syscall.h"
+
+namespace risk {
+namespace {
+
+std::atomic<bool> announced{false};
+pid_t ownPid = 0;
+
+// The credits and when the newest was announced; a lock-free pair would need 128-bit atomics.
+std::atomic<uint32_t> credits{0};
+std::atomic<int64_t> newestCreditMs{0};
+std::atomic<uint64_t> announcements{0};
+
+bool announce(const char* path) {
+  if (path == nullptr || std::strncmp(path, "/proc/", 6) != 0 || !namesOwnMemoryFile(path, ownPid)) return false;
+  newestCreditMs.store(monotonicMs(), std::memory_order_relaxed);
+  credits.fetch_add(1, std::memory_order_release);
+  announcements.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+// An open that failed gives no event: its credit goes back.
+void withdraw() {
+  uint32_t held = credits.load(std::memory_order_relaxed);
+  while (held > 0 && !credits.compare_exchange_weak(held, held - 1, std::memory_order_acq_rel)) {
+  }
+}
+
+// As the C library decides whether a mode was passed.
+mode_t modeOf(int flags, va_list& arguments) {
+  const bool passed = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  return passed ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+// Each replacement reaches the function it replaced; the errno of the open is left as it set it.
+#define RISK_OPEN_REPLACEMENT(name)                                             \
+  int name##Announced(const char* path, int flags, ...) {                       \
+    va_list arguments;                                                          \
+    va_start(arguments, flags);                                                 \
+    const mode_t mode = modeOf(flags, arguments);                               \
+    va_end(arguments);                                                          \
+    const auto original = hook::previous(&name##Announced, __builtin_return_address(0)); \
+    const bool own = announce(path);                                            \
+    const int fd = original(path, flags, mode);                                 \
+    if (own && fd < 0) withdraw();                                              \
+    return fd;                                                                  \
+  }
+
+#define RISK_OPENAT_REPLACEMENT(name)                                           \
+  int name##Announced(int directory, const char* path, int flags, ...) {        \
+    va_list arguments;                                                          \
+    va_start(arguments, flags);                                                 \
+    const mode_t mode = modeOf(flags, arguments);                               \
+    va_end(arguments);                                                          \
+    const auto original = hook::previous(&name##Announced, __builtin_return_address(0)); \
+    const bool own = announce(path);                                            \
+    const int fd = original(directory, path, flags, mode);                      \
+    if (own && fd < 0) withdraw();                                              \
+    return fd;                                                                  \
+  }
+
+RISK_OPEN_REPLACEMENT(open)
+RISK_OPEN_REPLACEMENT(open64)
+RISK_OPENAT_REPLACEMENT(openat)
+RISK_OPENAT_REPLACEMENT(openat64)
+
+// The fortified forms take no mode.
+int fortifiedOpenAnnounced(const char* path, int flags) {
+  const auto original = hook::previous(&fortifiedOpenAnnounced, __builtin_return_address(0));
+  const bool own = announce(path);
+  const int fd = original(path, flags);
+  if (own && fd < 0) withdraw();
+  return fd;
+}
+
+int fortifiedOpenatAnnounced(int directory, const char* path, int flags) {
+  const auto original = hook::previous(&fortifiedOpenatAnnounced, __builtin_return_address(0));
+  const bool own = announce(path);
+  const int fd = original(directory, path, flags);
+  if (own && fd < 0) withdraw();
+  return fd;
+}
+
+// The C library's stream opens call its open internally, out of the replacements' reach.
+#define RISK_FOPEN_REPLACEMENT(name)                                                     \
+  FILE* name##Announced(const char* path, const char* mode) {                            \
+    const auto original = hook::previous(&name##Announced, __builtin_return_address(0)); \
+    const bool own = announce(path);                                                     \
+    FILE* file = original(path, mode);                                                   \
+    if (own && file == nullptr) withdraw();                                              \
+    return file;                                                                         \
+  }
+
+RISK_FOPEN_REPLACEMENT(fopen)
+RISK_FOPEN_REPLACEMENT(fopen64)
+
+bool allDigits(const char* begin, const char* end) {
+  if (begin == end) return false;
+  for (const char* c = begin; c < end; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
+
+// Consumes "NAME/" at the start of `path`; the rest, or null.
+const char* after(const char* path, const char* name) {
+  const size_t length = std::strlen(name);
+  return std::strncmp(path, name, length) == 0 && path[length] == '/' ? path + length + 1 : nullptr;
+}
+
+}  // namespace
+
+bool namesOwnMemoryFile(const char* path, pid_t pid) {
+  const char* rest = after(path, "/proc");
+  if (rest == nullptr) return false;
+  char process[16];
+  const int length = std::snprintf(process, sizeof process, "%d", static_cast<int>(pid));
+  const char* file = after(rest, "self");
+  if (file == nullptr) file = after(rest, "thread-self");
+  if (file == nullptr && length > 0) file = after(rest, process);
+  if (file == nullptr) return false;
+  if (const char* task = after(file, "task")) {
+    const char* slash = std::strchr(task, '/');
+    if (slash == nullptr || !allDigits(task, slash)) return false;
+    file = slash + 1;
+  }
+  return std::strcmp(file, "mem") == 0 || std::strcmp(file, "pagemap") == 0;
+}
+
+bool announceOwnMemoryOpens() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ownPid = sys::getpid();
+    struct Replacement {
+      const char* symbol;
+      void* function;
+    } const replacements[] = {
+        {"open", reinterpret_cast<void*>(&openAnnounced)},
+        {"open64", reinterpret_cast<void*>(&open64Announced)},
+        {"openat", reinterpret_cast<void*>(&openatAnnounced)},
+        {"openat64", reinterpret_cast<void*>(&openat64Announced)},
+        {"__open_2", reinterpret_cast<void*>(&fortifiedOpenAnnounced)},
+        {"__openat_2", reinterpret_cast<void*>(&fortifiedOpenatAnnounced)},
+        {"fopen", reinterpret_cast<void*>(&fopenAnnounced)},
+        {"fopen64", reinterpret_cast<void*>(&fopen64Announced)},
+    };
+    bool any = false;
+    for (const Replacement& replacement : replacements) {
+      const hook::Status status = hook::replaceImport(replacement.symbol, replacement.function);
+      any = any || status == hook::Status::Ok;
+      if (status != hook::Status::Ok && status != hook::Status::Disabled) {
+        LOGW("memory watch: %s not replaced (%d): this process's opens of it count as another's",
+             replacement.symbol, static_cast<int>(status));
+      }
+    }
+    announced.store(any, std::memory_order_release);
+  });
+  return announced.load(std::memory_order_acquire);
+}
+
+bool ownMemoryOpensAnnounced() { return announced.load(std::memory_order_acquire); }
+
+bool takeOwnOpen(int64_t staleBeforeMs) {
+  if (newestCreditMs.load(std::memory_order_relaxed) < staleBeforeMs) credits.store(0, std::memory_order_relaxed);
+  uint32_t held = credits.load(std::memory_order_acquire);
+  while (held > 0) {
+    if (credits.compare_exchange_weak(held, held - 1, std::memory_order_acq_rel)) return true;
+  }
+  return false;
+}
+
+uint64_t ownOpensAnnounced() { return announcements.load(std::memory_order_relaxed); }
+
+}  // namespace risk
