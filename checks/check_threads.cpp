@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -14,12 +14,6 @@
 #include "platform/log.h"
 
 namespace risk {
-
-struct CheckThreadStart {
-  void (*body)();
-  CheckThreadKind kind;
-  const char* name;
-};
 
 namespace {
 
@@ -88,69 +82,45 @@ bool startCheckThread(void (*body)(), CheckThreadKind kind, const char* name) {
   return launch(ThreadStart{body, kind, name});
 }
 
-// Shared with the launcher thread, which may outlive the launcher object.
-struct CheckThreadLauncher::Queue {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<ThreadStart> starts;
-  bool closed = false;
-};
+void CheckThreadLauncher::start(void (*body)(), CheckThreadKind kind, const char* name) {
+  if (kind == CheckThreadKind::OnePass) openPart();
+  if (count_ == kCapacity) {
+    launch(CheckThreadStart{body, kind, name});
+    return;
+  }
+  starts_[count_++] = CheckThreadStart{body, kind, name};
+}
 
 namespace {
 
+struct LaunchBatch {
+  CheckThreadStart starts[CheckThreadLauncher::kCapacity];
+  size_t count;
+};
+
 void* runLauncher(void* argument) {
-  const std::unique_ptr<std::shared_ptr<CheckThreadLauncher::Queue>> owned(
-      static_cast<std::shared_ptr<CheckThreadLauncher::Queue>*>(argument));
-  CheckThreadLauncher::Queue& queue = **owned;
-  std::unique_lock<std::mutex> lock(queue.mutex);
-  for (;;) {
-    queue.changed.wait(lock, [&queue] { return queue.closed || !queue.starts.empty(); });
-    if (queue.starts.empty()) return nullptr;
-    const ThreadStart start = queue.starts.front();
-    queue.starts.pop_front();
-    lock.unlock();
-    launch(start);
-    lock.lock();
-  }
+  const std::unique_ptr<LaunchBatch> batch(static_cast<LaunchBatch*>(argument));
+  for (size_t i = 0; i < batch->count; ++i) launch(batch->starts[i]);
+  return nullptr;
 }
 
 }  // namespace
 
-CheckThreadLauncher::CheckThreadLauncher() {
-  try {
-    auto queue = std::make_shared<Queue>();
-    auto argument = std::make_unique<std::shared_ptr<Queue>>(queue);
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, &runLauncher, argument.get()) != 0) return;
-    argument.release();
-    pthread_detach(thread);
-    queue_ = std::move(queue);
-  } catch (const std::bad_alloc&) {
-    // No launcher: the starts are made on the calling thread.
-  }
-}
-
-CheckThreadLauncher::~CheckThreadLauncher() {
-  if (!queue_) return;
-  std::lock_guard<std::mutex> lock(queue_->mutex);
-  queue_->closed = true;
-  queue_->changed.notify_one();
-}
-
-void CheckThreadLauncher::start(void (*body)(), CheckThreadKind kind, const char* name) {
-  if (kind == CheckThreadKind::OnePass) openPart();
-  const ThreadStart start{body, kind, name};
-  if (queue_) {
-    try {
-      std::lock_guard<std::mutex> lock(queue_->mutex);
-      queue_->starts.push_back(start);
-      queue_->changed.notify_one();
+void CheckThreadLauncher::launchAll() {
+  auto* batch = new (std::nothrow) LaunchBatch;
+  pthread_t thread;
+  if (batch != nullptr) {
+    std::copy(starts_, starts_ + count_, batch->starts);
+    batch->count = count_;
+    if (pthread_create(&thread, nullptr, &runLauncher, batch) == 0) {
+      pthread_detach(thread);
+      count_ = 0;
       return;
-    } catch (const std::bad_alloc&) {
-      // Started here instead.
     }
+    delete batch;
   }
-  launch(start);
+  for (size_t i = 0; i < count_; ++i) launch(starts_[i]);  // no launcher: started here, as before
+  count_ = 0;
 }
 
 void beginFirstPass() {

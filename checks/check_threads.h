@@ -2,7 +2,7 @@
 // The check threads: default attributes, detached, never joined. The one-pass threads are
 // counted, so that tests can wait for the first pass of every check to end.
 #include <chrono>
-#include <memory>
+#include <cstddef>
 
 #include "common/thread_names.h"
 
@@ -14,25 +14,28 @@ enum class CheckThreadKind { OnePass, Watch };
 // common/thread_names.h); false, silently, when it cannot be started.
 bool startCheckThread(void (*body)(), CheckThreadKind kind, const char* name = nullptr);
 
-// Starts the start sequence's threads, in the order given, from one launcher thread of its own,
-// so that the creating thread pays one thread start instead of one per check (a check's thread
-// may so start after a later step has run on the creating thread). Each check still gets a new
-// thread with default attributes. When the launcher cannot start, the starts are made on the
-// calling thread, as startCheckThread does.
+struct CheckThreadStart {
+  void (*body)();
+  CheckThreadKind kind;
+  const char* name;
+};
+
+// The start sequence's threads, started in the order given by one launcher thread of its own,
+// so that the creating thread pays one thread start instead of one per check; each check still
+// gets a new thread with default attributes. The launcher starts once the sequence hands them
+// over (launchAll), so a check's thread starts after the sequence's later steps have run. When
+// the launcher cannot start, they are started on the calling thread, as startCheckThread does.
 class CheckThreadLauncher {
  public:
-  struct Queue;
+  static constexpr size_t kCapacity = 8;
 
-  CheckThreadLauncher();
-  // No more starts: the launcher ends once it has made those queued.
-  ~CheckThreadLauncher();
-  CheckThreadLauncher(const CheckThreadLauncher&) = delete;
-  CheckThreadLauncher& operator=(const CheckThreadLauncher&) = delete;
-
+  // Queued; the part of the first pass of a one-pass check opens now.
   void start(void (*body)(), CheckThreadKind kind, const char* name = nullptr);
+  void launchAll();
 
  private:
-  std::shared_ptr<Queue> queue_;
+  CheckThreadStart starts_[kCapacity];
+  size_t count_ = 0;
 };
 
 // The start sequence holds the first pass open until it has started every thread; the first

@@ -12,7 +12,7 @@ namespace risk {
 namespace {
 
 // Steps 1, 3, 6 and 9 on the calling thread, the others each on a thread of its own, started
-// by the launcher in this order.
+// in this order by the launcher once the calling thread's steps have run.
 void runStartSequence() {
   CheckThreadLauncher threads;
   installInjectionWatch();
@@ -25,6 +25,7 @@ void runStartSequence() {
   threads.start(&runMemoryWatch, CheckThreadKind::Watch, kMemoryWatchThreadName);
   checkPackageRemovability();
   threads.start(&runContainerChecks, CheckThreadKind::OnePass);
+  threads.launchAll();
 }
 
 }  // namespace

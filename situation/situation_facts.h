@@ -35,9 +35,10 @@ enum class Fact {
   ApkDebuggable,     // host "f815fea"
 };
 
-// A fact and the key it is put under.
+// A fact and the key it is put under. The key is held in place rather than pointed to: a
+// table of pointers costs the library a relocation for each.
 struct FactMember {
-  const char* key;
+  char key[20];
   Fact fact;
 };
 

@@ -112,6 +112,10 @@ TEST(ScreenTool, AsksTheKernelForListenersAlone) {
   std::memcpy(address.sun_path + 1, name.data(), name.size());
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+  const auto keepAll = [](std::string_view, void*) { return true; };
+  if (const int error = platform::visitUnixSocketNames(platform::UnixSocketSource::Diag, keepAll, nullptr)) {
+    GTEST_SKIP() << "no socket-diagnosis netlink here (qemu-user does not carry it): " << std::strerror(error);
+  }
   const unsigned tableUses = platform::unixSocketSourceUses(platform::UnixSocketSource::Table);
   const unsigned diagUses = platform::unixSocketSourceUses(platform::UnixSocketSource::Diag);
   EXPECT_EQ(findScreenTool(), "");
@@ -122,8 +126,9 @@ TEST(ScreenTool, AsksTheKernelForListenersAlone) {
 }
 
 // Refused as Android 10 refuses apps (EACCES): the dump, then the table. Each refusal is asked
-// once; then the check finds nothing without asking. In a child, as the refusals are kept for
-// the process's life.
+// at most once (the dump not at all where it was refused already, as under qemu-user); then the
+// check finds nothing without asking. In a child, as the refusals are kept for the process's
+// life.
 TEST(ScreenTool, ARefusedSourceIsNotAskedAgain) {
   const std::string name = "minicap_test_" + std::to_string(::getpid());
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &::close);
@@ -147,12 +152,13 @@ TEST(ScreenTool, ARefusedSourceIsNotAskedAgain) {
     platform::refuseUnixSocketSource(UnixSocketSource::Diag, EACCES);
     faults |= findScreenTool() != "minicap" ? 1 : 0;  // from the table
     faults |= findScreenTool() != "minicap" ? 2 : 0;
-    faults |= uses(UnixSocketSource::Diag) != 1 || uses(UnixSocketSource::Table) != 2 ? 4 : 0;
+    const unsigned diagAsked = uses(UnixSocketSource::Diag);
+    faults |= diagAsked > 1 || uses(UnixSocketSource::Table) != 2 ? 4 : 0;
     platform::refuseUnixSocketSource(UnixSocketSource::Diag, 0);
     platform::refuseUnixSocketSource(UnixSocketSource::Table, EACCES);
     faults |= findScreenTool() != "" ? 8 : 0;
     faults |= findScreenTool() != "" ? 16 : 0;
-    faults |= uses(UnixSocketSource::Diag) != 1 || uses(UnixSocketSource::Table) != 3 ? 32 : 0;
+    faults |= uses(UnixSocketSource::Diag) != diagAsked || uses(UnixSocketSource::Table) != 3 ? 32 : 0;
     ::_exit(faults);
   }
   int status = 0;

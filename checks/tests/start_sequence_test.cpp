@@ -68,15 +68,18 @@ void recordLaunch() {
   launched.emplace_back(N, std::this_thread::get_id());
 }
 
-// Each start gets a thread of its own, none of them the caller's, also those queued after the
-// launcher object is gone.
+// Each start gets a thread of its own, none of them the caller's, and none before launchAll.
 TEST(CheckThreads, TheLauncherStartsEachCheckOnANewThread) {
+  CheckThreadLauncher launcher;
+  launcher.start(&recordLaunch<1>, CheckThreadKind::Watch);
+  launcher.start(&recordLaunch<2>, CheckThreadKind::Watch);
+  launcher.start(&recordLaunch<3>, CheckThreadKind::Watch);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   {
-    CheckThreadLauncher launcher;
-    launcher.start(&recordLaunch<1>, CheckThreadKind::Watch);
-    launcher.start(&recordLaunch<2>, CheckThreadKind::Watch);
-    launcher.start(&recordLaunch<3>, CheckThreadKind::Watch);
+    std::lock_guard<std::mutex> lock(launchedMutex);
+    EXPECT_TRUE(launched.empty());
   }
+  launcher.launchAll();
   std::vector<std::pair<int, std::thread::id>> seen;
   for (int i = 0; i < 5000 && seen.size() < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

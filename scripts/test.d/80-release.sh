@@ -50,6 +50,14 @@ done
 for dep in libminizip.so.1 libprotobuf-c.so.1 libuuid.so.1 libz.so.1; do
   printf '  %-34s                loaded %8s\n' "$dep" "$(loaded_size "$(readlink -f $arm/$dep)")"
 done
+# The RELRO segment must end on a 16 KiB page, so the file grows in 16 KiB steps: it is the code
+# segment and RELRO together rounded up to 16 KiB, plus the rest of the data and the headers.
+lib="$(find "$ROOT/build/release-aarch64-MinSizeRel/lib" -name 'libRAVoroRovo-*.so' | head -n1)"
+code_end=$(( $($readelf -lW "$lib" | awk '$1 == "LOAD" { print $2 "+" $5; exit }') ))
+relro=$(( $($readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $6; exit }') ))
+stepped=$((code_end + relro))
+printf '  MinSizeRel code segment + RELRO %s bytes: the file steps up by 16 KiB past %s\n' \
+  "$stepped" "$(( (stepped + 16383) / 16384 * 16384 ))"
 if [ "${sizes[MinSizeRel]}" -gt 409600 ]; then
   echo "note: the -Os library is above the 400 KB goal"
 fi
