@@ -7,7 +7,6 @@
 
 #include "checks/agent_traces.h"
 #include "checks/code_census.h"
-#include "checks/hook_frameworks.h"
 #include "checks/mapping_list.h"
 #include "events/report_queue.h"
 #include "events/risk_event.h"
@@ -15,35 +14,17 @@
 #include "hook/library_monitor.h"
 
 namespace risk {
-namespace {
-
-constexpr uint32_t kAgentCode = 36;
-
-// The agent's mapping (a memory file named as its library, say) among the framework files the
-// scan knows.
-void findAgentMappings(const MappingList& mappings, std::vector<MaterialFinding>& findings) {
-  std::string previous;  // a file is mapped in several pieces: each path is looked at once in a row
-  mappings.forEachMapping([&](const hook::Mapping& mapping) {
-    if (mapping.path.empty() || mapping.path == previous) return true;
-    previous = mapping.path;
-    if (mappingCode(mapping) == kAgentCode) findings.push_back({kAgentCode, "mapped file " + mapping.path});
-    return true;
-  });
-}
-
-}  // namespace
 
 void watchInjectedCode() {
   static std::set<std::pair<uint32_t, std::string>> reported;  // the debugger thread's alone
   std::vector<MaterialFinding> findings;
-  const auto mappings = MappingList::readNow();
-  // The census is hook-based (the monitor's library list), so off under translation.
+  // The census (an agent's memory file among its newcomers) is hook-based: the monitor's list of
+  // libraries, off under translation like the injection watch.
   if (!hook::hooksDisabled()) {
     hook::noticeLoadedLibraries();  // a library loaded by the loader's address reaches the watch
-    findings = codeCensus().newcomers(*mappings);
+    findings = codeCensus().newcomers(*MappingList::readNow());
   }
-  findAgentMappings(*mappings, findings);
-  std::vector<MaterialFinding> traces;
+  std::vector<MaterialFinding> traces;  // grouped by code, apart from the census's one by one
   findAgentTraces(traces);
   findings.insert(findings.end(), traces.begin(), traces.end());
   for (const MaterialFinding& finding : findings) {
