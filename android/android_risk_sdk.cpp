@@ -42,6 +42,11 @@ void AndroidRiskSdk::saveValues(const std::vector<std::pair<std::string, std::st
   store_.putEntries(values);
 }
 
+bool AndroidRiskSdk::storeGeneration(uint64_t& generation) {
+  generation = store_.generation();
+  return true;
+}
+
 std::vector<std::string> AndroidRiskSdk::loadValues(const std::vector<std::string>& names) {
   return store_.getEntries(names);
 }

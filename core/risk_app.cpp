@@ -40,6 +40,8 @@ std::vector<std::string> RiskApp::getAppValues(const std::vector<std::string>& n
   return sdk_->loadValues(named);
 }
 
+bool RiskApp::appValuesGeneration(uint64_t& generation) { return sdk_->storeGeneration(generation); }
+
 void RiskApp::setOptions(StringMap options) {
   std::lock_guard<std::mutex> lock(optionsMutex_);
   options_.swap(options);

@@ -38,6 +38,9 @@ class RiskApp {
   // Several values as one change of the store, in the order given, and read back as one.
   virtual void setAppValues(const std::vector<std::pair<std::string, std::string>>& values);
   virtual std::vector<std::string> getAppValues(const std::vector<std::string>& names);
+  // The generation of the store behind these values (RiskSdk::storeGeneration); a subclass
+  // that keeps its values elsewhere answers for its own store.
+  virtual bool appValuesGeneration(uint64_t& generation);
 
   const std::string& appKey() const { return appKey_; }
   RiskSdk& sdk() const { return *sdk_; }

@@ -80,6 +80,8 @@ std::vector<std::string> RiskSdk::loadValues(const std::vector<std::string>& nam
   return values;
 }
 
+bool RiskSdk::storeGeneration(uint64_t&) { return false; }
+
 std::unique_ptr<PostReply> RiskSdk::postRequest(const std::string&, const ByteString&) { return nullptr; }
 
 RiskApp* RiskSdk::findApp(const std::string& appKey) {

@@ -51,6 +51,10 @@ class RiskSdk : public EventListener {
   // Values saved together, read as one: a combination one change wrote. The base reads them
   // one by one.
   virtual std::vector<std::string> loadValues(const std::vector<std::string>& names);
+  // True with the store's write generation, which changes with every write to it (of any
+  // process): values read are still what it holds while the generation is unchanged. The base
+  // keeps none: false.
+  virtual bool storeGeneration(uint64_t& generation);
   // One HTTP exchange through the host; null without a reply.
   virtual std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body);
 
