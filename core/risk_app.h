@@ -10,6 +10,7 @@
 
 #include "common/json.h"
 #include "common/types.h"
+#include "core/call_parameters.h"
 #include "core/token_record.h"
 #include "core/token_state.h"
 
@@ -45,11 +46,11 @@ class RiskApp {
   const std::string& appKey() const { return appKey_; }
   RiskSdk& sdk() const { return *sdk_; }
 
-  // Options: replaced whole; callers work on copies.
+  // Options: replaced whole; callers work on copies, or share them unchanged.
   void setOptions(StringMap options);
   StringMap options() const;
   // The app's options with `pairs` written over them.
-  StringMap callParameters(const StringMap& pairs) const;
+  CallParameters callParameters(const StringMap& pairs) const;
 
   // Report scheduler: one report thread while a report is pending.
   void scheduleReport(int64_t delayMs, StringMap parameters);
@@ -66,8 +67,10 @@ class RiskApp {
   RiskSdk* sdk_;
   TokenState tokenState_;
 
+  std::shared_ptr<const StringMap> sharedOptions() const;
+
   mutable std::mutex optionsMutex_;
-  StringMap options_;
+  std::shared_ptr<const StringMap> options_ = std::make_shared<const StringMap>();
 
   std::mutex reportMutex_;
   bool reportThreadRunning_ = false;

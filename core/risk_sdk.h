@@ -83,6 +83,7 @@ class RiskSdk : public EventListener {
  private:
   std::mutex appsMutex_;
   std::map<std::string, std::unique_ptr<RiskApp>> apps_;
+  std::atomic<RiskApp*> lastApp_{nullptr};
   ActionRegistry actions_;
   std::unique_ptr<EventList> events_;
 };
