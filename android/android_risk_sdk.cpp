@@ -38,10 +38,13 @@ std::string AndroidRiskSdk::loadOrCreateValue(const std::string& name, const std
   return store_.getOrCreateEntry(name, make);
 }
 
-uint64_t AndroidRiskSdk::storedValuesGeneration() { return store_.generation(); }
-
 void AndroidRiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
   store_.putEntries(values);
+}
+
+bool AndroidRiskSdk::storeGeneration(uint64_t& generation) {
+  generation = store_.generation();
+  return true;
 }
 
 std::vector<std::string> AndroidRiskSdk::loadValues(const std::vector<std::string>& names) {

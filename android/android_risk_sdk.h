@@ -23,9 +23,9 @@ class AndroidRiskSdk : public RiskSdk {
   std::string loadValue(const std::string& name) override;
   void saveValue(const std::string& name, const std::string& value) override;
   std::string loadOrCreateValue(const std::string& name, const std::function<std::string()>& make) override;
-  uint64_t storedValuesGeneration() override;
   void saveValues(const std::vector<std::pair<std::string, std::string>>& values) override;
   std::vector<std::string> loadValues(const std::vector<std::string>& names) override;
+  bool storeGeneration(uint64_t& generation) override;
   std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body) override;
 
   // Once the runtime context is recorded (once per process): the event consumer, the report

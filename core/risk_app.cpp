@@ -40,20 +40,27 @@ std::vector<std::string> RiskApp::getAppValues(const std::vector<std::string>& n
   return sdk_->loadValues(named);
 }
 
+bool RiskApp::appValuesGeneration(uint64_t& generation) { return sdk_->storeGeneration(generation); }
+
 void RiskApp::setOptions(StringMap options) {
+  auto replaced = std::make_shared<const StringMap>(std::move(options));
   std::lock_guard<std::mutex> lock(optionsMutex_);
-  options_.swap(options);
+  options_.swap(replaced);
 }
 
-StringMap RiskApp::options() const {
+std::shared_ptr<const StringMap> RiskApp::sharedOptions() const {
   std::lock_guard<std::mutex> lock(optionsMutex_);
   return options_;
 }
 
-StringMap RiskApp::callParameters(const StringMap& pairs) const {
-  StringMap parameters = options();
-  for (const auto& pair : pairs) parameters[pair.first] = pair.second;
-  return parameters;
+StringMap RiskApp::options() const { return *sharedOptions(); }
+
+CallParameters RiskApp::callParameters(const StringMap& pairs) const {
+  std::shared_ptr<const StringMap> options = sharedOptions();
+  if (pairs.empty()) return CallParameters(std::move(options));
+  auto parameters = std::make_shared<StringMap>(*options);
+  for (const auto& pair : pairs) (*parameters)[pair.first] = pair.second;
+  return CallParameters(std::move(parameters));
 }
 
 }  // namespace risk

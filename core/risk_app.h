@@ -10,6 +10,7 @@
 
 #include "common/json.h"
 #include "common/types.h"
+#include "core/call_parameters.h"
 #include "core/token_record.h"
 #include "core/token_state.h"
 
@@ -39,15 +40,18 @@ class RiskApp {
   // Several values as one change of the store, in the order given, and read back as one.
   virtual void setAppValues(const std::vector<std::pair<std::string, std::string>>& values);
   virtual std::vector<std::string> getAppValues(const std::vector<std::string>& names);
+  // The generation of the store behind these values (RiskSdk::storeGeneration); a subclass
+  // that keeps its values elsewhere answers for its own store.
+  virtual bool appValuesGeneration(uint64_t& generation);
 
   const std::string& appKey() const { return appKey_; }
   RiskSdk& sdk() const { return *sdk_; }
 
-  // Options: replaced whole; callers work on copies.
+  // Options: replaced whole; callers work on copies, or share them unchanged.
   void setOptions(StringMap options);
   StringMap options() const;
   // The app's options with `pairs` written over them.
-  StringMap callParameters(const StringMap& pairs) const;
+  CallParameters callParameters(const StringMap& pairs) const;
 
   // Report scheduler: one report thread while a report is pending.
   void scheduleReport(int64_t delayMs, StringMap parameters);
@@ -64,8 +68,10 @@ class RiskApp {
   RiskSdk* sdk_;
   TokenState tokenState_;
 
+  std::shared_ptr<const StringMap> sharedOptions() const;
+
   mutable std::mutex optionsMutex_;
-  StringMap options_;
+  std::shared_ptr<const StringMap> options_ = std::make_shared<const StringMap>();
 
   std::mutex reportMutex_;
   bool reportThreadRunning_ = false;

@@ -38,6 +38,7 @@ RiskSdk::~RiskSdk() {
   std::map<std::string, std::unique_ptr<RiskApp>> contexts;
   {
     std::lock_guard<std::mutex> lock(appsMutex_);
+    lastApp_.store(nullptr, std::memory_order_release);
     contexts.swap(apps_);
   }
 }
@@ -69,8 +70,6 @@ std::string RiskSdk::loadOrCreateValue(const std::string& name, const std::funct
   return value;
 }
 
-uint64_t RiskSdk::storedValuesGeneration() { return 0; }
-
 void RiskSdk::saveValues(const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [name, value] : values) saveValue(name, value);
 }
@@ -82,19 +81,27 @@ std::vector<std::string> RiskSdk::loadValues(const std::vector<std::string>& nam
   return values;
 }
 
+bool RiskSdk::storeGeneration(uint64_t&) { return false; }
+
 std::unique_ptr<PostReply> RiskSdk::postRequest(const std::string&, const ByteString&) { return nullptr; }
 
 RiskApp* RiskSdk::findApp(const std::string& appKey) {
   if (stopping_.load()) return nullptr;
+  // Contexts live as long as the SDK: the last one found needs neither the lock nor the map.
+  RiskApp* last = lastApp_.load(std::memory_order_acquire);
+  if (last != nullptr && last->appKey() == appKey) return last;
   std::lock_guard<std::mutex> lock(appsMutex_);
   if (stopping_.load()) return nullptr;  // stopping began while this call waited
   auto found = apps_.find(appKey);
-  if (found != apps_.end()) return found->second.get();
-  std::unique_ptr<RiskApp> app(createApp(appKey));
-  if (!app) return nullptr;
-  RiskApp* raw = app.get();
-  apps_.emplace(appKey, std::move(app));
-  return raw;
+  RiskApp* app = found != apps_.end() ? found->second.get() : nullptr;
+  if (app == nullptr) {
+    std::unique_ptr<RiskApp> made(createApp(appKey));
+    if (!made) return nullptr;
+    app = made.get();
+    apps_.emplace(appKey, std::move(made));
+  }
+  lastApp_.store(app, std::memory_order_release);
+  return app;
 }
 
 }  // namespace risk

@@ -46,14 +46,15 @@ class RiskSdk : public EventListener {
   // The base gets and then sets; a store shared by several processes makes it one step, so
   // that only one of them makes the value.
   virtual std::string loadOrCreateValue(const std::string& name, const std::function<std::string()>& make);
-  // Changes with every write of the stored values, by any process that shares them: what was
-  // read from them still holds while it is unchanged. The base, which keeps nothing, gives 0.
-  virtual uint64_t storedValuesGeneration();
   // Several values as one change, in the order given; the base saves them one by one.
   virtual void saveValues(const std::vector<std::pair<std::string, std::string>>& values);
   // Values saved together, read as one: a combination one change wrote. The base reads them
   // one by one.
   virtual std::vector<std::string> loadValues(const std::vector<std::string>& names);
+  // True with the store's write generation, which changes with every write to it (of any
+  // process): values read are still what it holds while the generation is unchanged. The base
+  // keeps none: false.
+  virtual bool storeGeneration(uint64_t& generation);
   // One HTTP exchange through the host; null without a reply.
   virtual std::unique_ptr<PostReply> postRequest(const std::string& url, const ByteString& body);
 
@@ -82,6 +83,7 @@ class RiskSdk : public EventListener {
  private:
   std::mutex appsMutex_;
   std::map<std::string, std::unique_ptr<RiskApp>> apps_;
+  std::atomic<RiskApp*> lastApp_{nullptr};
   ActionRegistry actions_;
   std::unique_ptr<EventList> events_;
 };

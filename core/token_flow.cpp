@@ -87,15 +87,28 @@ RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
   return header;
 }
 
+// One turn of the token lock, and the stored pair's record: the one kept while the store's
+// generation is unchanged, else read again. The generation is read before the pair, so that a
+// write between the two only makes the next call read again.
+TokenView viewOf(RiskApp& app, const EventState& state) {
+  uint64_t generation = 0;
+  const bool generationKnown = app.appValuesGeneration(generation);
+  TokenState& tokens = app.tokenState();
+  TokenView view = tokens.view(state, generationKnown ? &generation : nullptr);
+  if (view.storedKept) return view;
+  view.stored = storedRecord(app);
+  if (generationKnown) tokens.keepStoredRecord(generation, view.stored);
+  return view;
+}
+
 // True when the caller should ask the server; logs why a usable token is passed over.
-bool refreshWanted(RiskApp& app, const StringMap& parameters, const EventState& state) {
+bool refreshWanted(const StringMap& parameters, const EventState& state, const TokenView& view) {
   if (clearTokenRequested(parameters)) {
     LOGW("PRIVATE_CLEAR_TOKEN set to force refresh token from server");
     return true;
   }
-  EventState previous;
-  if (!app.tokenState().eventStateDiffers(state, previous)) return false;
-  LOGW("pre:%s after:%s", previous.text.c_str(), state.text.c_str());
+  if (!view.eventStateChanged) return false;
+  LOGW("pre:%s after:%s", view.previousEventState.text.c_str(), state.text.c_str());
   return true;
 }
 
@@ -285,23 +298,25 @@ void runNetworkRequest(RiskApp& app, const std::string& previousToken, ByteStrin
 
 TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOnly) {
   TokenState& tokens = app.tokenState();
-  TokenRecord memory = tokens.current();
-  TokenRecord stored = storedRecord(app);
   EventState state = eventState(app);
-  bool payloadMissing = !tokens.hasPayload();
+  TokenView view = viewOf(app, state);
+  TokenRecord& memory = view.current;
+  TokenRecord& stored = view.stored;
 
   std::string previousToken = previousTokenOf(memory, stored);
 
   ByteString payload;
-  if (payloadMissing) {
+  if (view.payloadMissing) {
     payload = buildPayload(app, previousToken, parameters);
     tokens.setPayload(payload);
+    // Building took a while: a request of another caller may have noted the state since.
+    view.eventStateChanged = tokens.eventStateDiffers(state, view.previousEventState);
   }
 
   int64_t now = wallClockMs();
   TokenRecord* cached = laterOf(memory, usableAt(memory, now), stored, usableAt(stored, now));
   TokenRecord result;
-  if (cachedOnly || (cached != nullptr && !refreshWanted(app, parameters, state))) {
+  if (cachedOnly || (cached != nullptr && !refreshWanted(parameters, state, view))) {
     if (cached != nullptr) result = std::move(*cached);
   } else {
     result = requestFromServer(app, previousToken, payload, parameters);

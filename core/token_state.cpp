@@ -9,6 +9,29 @@ TokenRecord TokenState::current() const {
   return current_;
 }
 
+TokenView TokenState::view(const EventState& state, const uint64_t* storeGeneration) const {
+  TokenView view;
+  std::lock_guard<std::mutex> lock(mutex_);
+  view.current = current_;
+  view.payloadMissing = payload_.empty();
+  if (storeGeneration != nullptr && storedKept_ && storedGeneration_ == *storeGeneration) {
+    view.storedKept = true;
+    view.stored = stored_;
+  }
+  if (!(state == lastEventState_)) {
+    view.eventStateChanged = true;
+    view.previousEventState = lastEventState_;
+  }
+  return view;
+}
+
+void TokenState::keepStoredRecord(uint64_t storeGeneration, const TokenRecord& stored) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  storedKept_ = true;
+  storedGeneration_ = storeGeneration;
+  stored_ = stored;
+}
+
 ByteString TokenState::payload() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return payload_;

@@ -22,9 +22,26 @@ struct EventState {
   bool operator==(const EventState& other) const { return additions == other.additions && text == other.text; }
 };
 
+// What one token call reads of the state, in one turn of its lock.
+struct TokenView {
+  TokenRecord current;
+  bool payloadMissing = false;
+  // The stored pair's record, when the one kept was read at the store generation asked for.
+  bool storedKept = false;
+  TokenRecord stored;
+  // The event state against the one noted at the last request, and that one when they differ.
+  bool eventStateChanged = false;
+  EventState previousEventState;
+};
+
 class TokenState {
  public:
   TokenRecord current() const;
+  // `storeGeneration` null: the store keeps no generation, and no kept record is used.
+  TokenView view(const EventState& state, const uint64_t* storeGeneration) const;
+  // Keeps the stored pair's record read at `storeGeneration`, for the calls that find the
+  // store unchanged.
+  void keepStoredRecord(uint64_t storeGeneration, const TokenRecord& stored);
 
   ByteString payload() const;
   bool hasPayload() const;
@@ -60,6 +77,9 @@ class TokenState {
   TokenRecord current_;
   ByteString payload_;
   EventState lastEventState_;
+  bool storedKept_ = false;
+  uint64_t storedGeneration_ = 0;
+  TokenRecord stored_;
   bool requestInFlight_ = false;
 
   RequestGate gate_;

@@ -3,6 +3,8 @@
 # server on loopback, lets the demo host ask for a device token, a situation report and a sealed
 # snapshot, opens the snapshot with the server's tool, and stops the server.
 # `run.sh bench` measures the cached token native against a trivial one instead.
+# BUILD_TYPE (default RelWithDebInfo) chooses the build; another than the default builds in
+# build/run-BUILD_TYPE.
 # `--keep[=SECONDS]` keeps the server (and its risk console) up afterwards, 600 s by default.
 mode=demo
 keep=0
@@ -21,10 +23,12 @@ source "$(dirname "$0")/lib.sh"
 # packages as the tests.
 "$ROOT/scripts/install-deps.sh"
 
+build_type="${BUILD_TYPE:-RelWithDebInfo}"
 BUILD="$ROOT/build/run"
+[ "$build_type" = RelWithDebInfo ] || BUILD="$ROOT/build/run-$build_type"
 mkdir -p "$BUILD"
-log "building the library, the risk server and the demo host in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD.configure.log" 2>&1 \
+log "building the library, the risk server and the demo host in $BUILD ($build_type)"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="$build_type" >"$BUILD.configure.log" 2>&1 \
   || { cat "$BUILD.configure.log"; exit 1; }
 cmake --build "$BUILD" -j"$JOBS" --target risk_jni risk_server risk_demo >"$BUILD.build.log" 2>&1 \
   || { grep -E 'error|Error' -A3 "$BUILD.build.log" | head -n 80; exit 1; }

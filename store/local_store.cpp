@@ -178,9 +178,13 @@ std::string LocalStore::getOrCreateEntry(const std::string& name, const std::fun
 }
 
 uint64_t LocalStore::generation() {
+  // Once the turn file was tried its counter stays, and every write of every process bumps it.
+  if (turnsSettled_.load(std::memory_order_acquire)) return turns_.generation() * 2 + 1;
   std::lock_guard<std::mutex> lock(mutex_);
   followOtherProcessesLocked();
-  return cacheGeneration_;
+  // Before, it counts this process's writes: told apart from the file's counter, since the
+  // cache is emptied when the file is tried.
+  return turns_.generation() * 2 + (turns_.attachTried() ? 1 : 0);
 }
 
 void LocalStore::followOtherProcessesLocked() {
@@ -191,6 +195,7 @@ void LocalStore::followOtherProcessesLocked() {
       // Values read before the files could be reached came from the host stores alone.
       cache_.clear();
       cacheGeneration_ = turns_.generation();
+      turnsSettled_.store(true, std::memory_order_release);
     }
   }
   const uint64_t generation = turns_.generation();

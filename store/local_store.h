@@ -2,6 +2,7 @@
 // Small named values kept across restarts in five redundant copies: two enciphered files under
 // `baseDirectory` and host stores A, B and C. A read takes the value most copies hold. Processes
 // that share the directory take turns with the files and see one another's writes.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -71,6 +72,7 @@ class LocalStore {
   std::mutex mutex_;
   ProcessTurns turns_;
   uint64_t cacheGeneration_ = 0;  // the generation the cache reflects
+  std::atomic<bool> turnsSettled_{false};  // the turn file was tried; its counter read lock-free
   // Each process keeps its own view of the host stores, which does not follow the writes of
   // others: once another process wrote, its host copies may be outdated.
   bool othersWrote_ = false;

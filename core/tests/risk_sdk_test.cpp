@@ -90,6 +90,26 @@ TEST(AppRegistry, EveryKeyIsCreatedOnceTheEmptyKeyIncluded) {
   EXPECT_EQ(sdk.createCalls.size(), keys.size());
 }
 
+// The last context found is answered without the lock: threads asking for keys that differ only
+// in a byte, a length or an embedded NUL each get their own, created once.
+TEST(AppRegistry, KeysAskedInTurnEachGetTheirOwnContext) {
+  RecordingSdk sdk;
+  const std::vector<std::string> keys = {"k", "k ", "K", std::string("k\0", 2), std::string("k\0j", 3), ""};
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (const std::string& key : keys) {
+    threads.emplace_back([&sdk, &wrong, key] {
+      for (int i = 0; i < 2000; ++i) {
+        RiskApp* app = sdk.findApp(key);
+        if (app == nullptr || app->appKey() != key) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (const std::string& key : keys) EXPECT_EQ(sdk.createCalls[key], 1) << "key of " << key.size() << " bytes";
+}
+
 TEST(AppRegistry, YieldsNothingWhileStopping) {
   RecordingSdk sdk;
   RiskApp* existing = sdk.findApp("k");

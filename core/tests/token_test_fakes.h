@@ -153,6 +153,7 @@ class FakeApp : public RiskApp {
   void setAppValue(const std::string& name, const std::string& value) override {
     std::lock_guard<std::mutex> lock(mutex_);
     values_[name] = value;
+    ++generation_;
   }
   void setAppValues(const std::vector<std::pair<std::string, std::string>>& values) override {
     for (const auto& [name, value] : values) setAppValue(name, value);
@@ -162,10 +163,17 @@ class FakeApp : public RiskApp {
     for (const std::string& name : names) values.push_back(getAppValue(name));
     return values;
   }
+  // Every write changes it, as the local store's does, so the token flow keeps what it read.
+  bool appValuesGeneration(uint64_t& generation) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    generation = generation_;
+    return true;
+  }
 
  private:
   std::mutex mutex_;
   std::map<std::string, std::string> values_;
+  uint64_t generation_ = 0;
 };
 
 // The server's side of an exchange: the reply body for a plain response under the scheme.

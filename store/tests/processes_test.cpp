@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +110,57 @@ TEST_F(StoreProcessesTest, CachedReaderSeesAnotherProcessesWrite) {
   EXPECT_EQ(store.generation(), after) << "reads leave the generation alone";
   store.putEntry("untouched", "changed");
   EXPECT_NE(store.generation(), after) << "this process's writes change it too";
+}
+
+// What a reader may keep while the generation stands: every way of writing changes it, a write
+// that changes nothing and a read leave it.
+TEST_F(StoreProcessesTest, EveryWritePathChangesTheGeneration) {
+  struct Case {
+    const char* what;
+    std::function<void(LocalStore&)> step;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"a new value", [](LocalStore& store) { store.putEntry("n", "second"); }, true},
+      {"the same value again", [](LocalStore& store) { store.putEntry("n", "second"); }, false},
+      {"a read", [](LocalStore& store) { store.getEntries({"n", "m"}); }, false},
+      {"a removal", [](LocalStore& store) { store.putEntry("n", ""); }, true},
+      {"a removal of what is not there", [](LocalStore& store) { store.putEntry("n", ""); }, false},
+      {"a pair", [](LocalStore& store) { store.putEntries({{"n", "p1"}, {"m", "p2"}}); }, true},
+      {"a pair of which one value is new", [](LocalStore& store) { store.putEntries({{"n", "p1"}, {"m", "p3"}}); }, true},
+      {"a made value", [](LocalStore& store) { store.getOrCreateEntry("made", [] { return std::string("v"); }); }, true},
+      {"a made value already there", [](LocalStore& store) { store.getOrCreateEntry("made", [] { return std::string("w"); }); }, false},
+      {"a value made empty", [](LocalStore& store) { store.getOrCreateEntry("none", [] { return std::string(); }); }, false},
+      {"another process's write",
+       [this](LocalStore&) {
+         Child writer = start("hosts-writer.txt", {"put", "1", "n", "theirs"});
+         go();
+         finishCleanly(writer);
+         stop();
+       },
+       true},
+  };
+  LocalStore store;
+  store.putEntry("n", "first");
+  for (const Case& c : cases) {
+    const uint64_t before = store.generation();
+    c.step(store);
+    EXPECT_EQ(store.generation() != before, c.changes) << c.what;
+  }
+  EXPECT_EQ(store.getEntry("n"), "theirs");
+}
+
+// Values read before the data directory is known come from the host stores alone, and the cache
+// is emptied once it is: the generation changes then too, whatever the file's counter holds.
+TEST_F(StoreProcessesTest, GenerationChangesWhenTheDataDirectoryBecomesKnown) {
+  StoreSite noDirectory{kDurabilityPackage, ""};
+  substituteStoreSiteForTesting(&noDirectory);
+  LocalStore store;
+  const uint64_t unknown = store.generation();
+  EXPECT_EQ(store.generation(), unknown);
+  noDirectory.dataDirectory = directory_;
+  EXPECT_NE(store.generation(), unknown) << "the turn file's counter and this process's count start alike at 0";
+  substituteStoreSiteForTesting(&site_);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ public final class TokenBench {
         double trivialNs = median(trivial);
         System.out.printf("cached e19e709: %.0f ns/call (median of %d rounds of %d)%n", cachedNs, ROUNDS, tokenCalls);
         System.out.printf("trivial ec77e8b: %.0f ns/call (median of %d rounds of %d)%n", trivialNs, ROUNDS, trivialCalls);
-        System.out.printf("ratio: %.1f (goal: at most 100)%n", cachedNs / trivialNs);
+        System.out.printf("ratio: %.1f (goal: at most 50)%n", cachedNs / trivialNs);
         System.out.flush();
         System.exit(0);
     }

@@ -11,6 +11,7 @@ import risk.jvm.Sdk;
  * go file exists, then:
  *   fill GO HOSTS DATA APP PREFIX COUNT   stores COUNT values PREFIX0... of the app, one by one
  *   token GO HOSTS DATA APP URL CALLS     asks for the token CALLS times, all but the first forced
+ *   put GO HOSTS DATA APP NAME VALUE      stores one value of the app
  * DATA is the data directory, "-" for the test's.
  * and prints DONE.
  */
@@ -44,6 +45,8 @@ public final class SharedDataDirectoryChild {
                 String name = args[5] + i;
                 d.e2d0e2f(handle, app, name, filled(name));
             }
+        } else if (mode.equals("put")) {
+            d.e2d0e2f(handle, app, args[5], args[6]);
         } else {
             int calls = Integer.parseInt(args[6]);
             for (int i = 0; i < calls; i++) {

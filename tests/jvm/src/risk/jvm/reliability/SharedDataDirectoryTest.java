@@ -99,6 +99,35 @@ public class SharedDataDirectoryTest {
         assertEquals("lost of " + 2 * each + ": " + lost, 0, lost.size());
     }
 
+    /**
+     * The cached token call keeps what it read of the stored pair while the store is unchanged:
+     * a token written by the host ("e2d0e2f") or by another process is what the next call
+     * returns, without asking the server.
+     */
+    @Test
+    public void cachedTokenFollowsEveryWriteOfTheStoredToken() throws Exception {
+        String app = "shared-token-app";
+        String tokenName = "e150beba69983d909657d9003c0a4378";
+        long handle = Sdk.handle();
+        try (TokenServer server = TokenServer.start()) {
+            String[] pairs = Sdk.pairs("KEY_URL", server.baseUrl());
+            String issued = d.e19e709(handle, app, pairs);
+            assertFalse(issued, issued.isEmpty() || issued.contains("!"));
+            assertEquals(issued, d.e19e709(handle, app, pairs));
+            int requests = server.count();
+
+            d.e2d0e2f(handle, app, tokenName, "written-by-the-host");
+            assertEquals("written-by-the-host", d.e19e709(handle, app, pairs));
+
+            List<String[]> children = new ArrayList<>();
+            children.add(new String[] {"put", "-", app, tokenName, "written-by-another-process"});
+            runTogether("put-token", children);
+            assertEquals("written-by-another-process", d.e19e709(handle, app, pairs));
+            assertEquals("written-by-another-process", d.e19e709(handle, app, pairs));
+            assertEquals("no request for a stored token", requests, server.count());
+        }
+    }
+
     @Test
     public void twoProcessesStartingAtOnceSendOneInstallationId() throws Exception {
         int rounds = 6;
