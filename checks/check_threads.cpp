@@ -2,9 +2,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -14,10 +14,7 @@
 #include "platform/log.h"
 
 namespace risk {
-
 namespace {
-
-using ThreadStart = CheckThreadStart;
 
 // Never destroyed: check threads may still end while the process exits.
 struct FirstPass {
@@ -49,8 +46,8 @@ void closePart() {
 }
 
 void* runCheckThread(void* argument) {
-  const ThreadStart start = *static_cast<ThreadStart*>(argument);
-  delete static_cast<ThreadStart*>(argument);
+  const CheckThreadStart start = *static_cast<CheckThreadStart*>(argument);
+  delete static_cast<CheckThreadStart*>(argument);
   if (start.name != nullptr) nameCurrentThread(start.name);
   try {
     start.body();
@@ -63,8 +60,8 @@ void* runCheckThread(void* argument) {
 
 // Starts the thread of a start whose part of the first pass is already open; closes it when the
 // thread cannot start.
-bool launch(const ThreadStart& start) {
-  auto* owned = new (std::nothrow) ThreadStart(start);
+bool launch(const CheckThreadStart& start) {
+  auto* owned = new (std::nothrow) CheckThreadStart(start);
   pthread_t thread;
   if (owned == nullptr || pthread_create(&thread, nullptr, &runCheckThread, owned) != 0) {
     delete owned;
@@ -79,7 +76,7 @@ bool launch(const ThreadStart& start) {
 
 bool startCheckThread(void (*body)(), CheckThreadKind kind, const char* name) {
   if (kind == CheckThreadKind::OnePass) openPart();
-  return launch(ThreadStart{body, kind, name});
+  return launch(CheckThreadStart{body, kind, name});
 }
 
 void CheckThreadLauncher::start(void (*body)(), CheckThreadKind kind, const char* name) {
