@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -149,16 +150,19 @@ class LoopbackListener {
     if (ready_) server_ = std::thread([this] { serve(); });
   }
   ~LoopbackListener() {
-    ::shutdown(fd_.get(), SHUT_RDWR);
+    stop_ = true;
     if (server_.joinable()) server_.join();
   }
   bool ready() const { return ready_; }
 
  private:
+  // Polls, so that it ends where a shutdown would not wake a waiting accept (qemu-user).
   void serve() {
-    for (;;) {
+    while (!stop_) {
+      pollfd waiting{fd_.get(), POLLIN, 0};
+      if (::poll(&waiting, 1, 50) <= 0) continue;
       UniqueFd connection(::accept(fd_.get(), nullptr, nullptr));
-      if (!connection) return;
+      if (!connection) continue;
       timeval limit{1, 0};
       ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
       char request[64];
@@ -172,6 +176,7 @@ class LoopbackListener {
   std::string answer_;
   UniqueFd fd_;
   bool ready_ = false;
+  std::atomic<bool> stop_{false};
   std::thread server_;
 };
 
