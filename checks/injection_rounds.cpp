@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "checks/agent_traces.h"
+#include "checks/check_threads.h"
 #include "checks/code_census.h"
 #include "checks/mapping_list.h"
 #include "events/report_queue.h"
@@ -19,8 +20,9 @@ void watchInjectedCode() {
   static std::set<std::pair<uint32_t, std::string>> reported;  // the debugger thread's alone
   std::vector<MaterialFinding> findings;
   // The census (an agent's memory file among its newcomers) is hook-based: the monitor's list of
-  // libraries, off under translation like the injection watch.
-  if (!hook::hooksDisabled()) {
+  // libraries, off under translation like the injection watch. It is compared once the first pass
+  // is over: the scan takes it from that pass's list, which no round reads a second time.
+  if (!hook::hooksDisabled() && firstPassDone()) {
     hook::noticeLoadedLibraries();  // a library loaded by the loader's address reaches the watch
     findings = codeCensus().newcomers(*MappingList::readNow());
   }

@@ -147,9 +147,11 @@ void onLibrariesLoaded(const hook::LoadedLibrary* libraries, size_t count, void*
     const char* path = libraries[i].path.c_str();
     if (!injectedLibraryPath(path)) continue;
     const ReportScope scope;
+    // A framework's library by its name (an agent loaded from a memory file, say) reports its code.
+    const uint32_t named = hookingLibraryCode(path);
     if (scope.entered()) {
-      reportEventf(EVENT_HOOK, kInjectedCode, "library %s loaded from outside the system and the application",
-                   path);
+      reportEventf(EVENT_HOOK, named != 0 ? named : kInjectedCode,
+                   "library %s loaded from outside the system and the application", path);
     }
   }
 }

@@ -3,7 +3,6 @@ package risk.jvm.checks;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertTrue;
 
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -38,12 +37,20 @@ public class LoaderCallerTest {
         server.close();
     }
 
+    /** A sanitizer's runtime preloaded into the JVM: it replaces dlopen with one of its own. */
+    private static boolean underSanitizer() {
+        String preload = System.getenv("LD_PRELOAD");
+        return preload != null && preload.matches(".*lib(asan|tsan|ubsan).*");
+    }
+
     private static List<String> hookEvents(String caseName) {
         return RootEmulatorHistory.eventsOfType(RootEmulatorHistory.recordOf(server, caseName), 5);
     }
 
     @Test
     public void aPlugInOpensItsSiblingAlongItsRunpathAfterTheCreation() throws Exception {
+        // The sanitizers' own dlopen makes their runtime every caller, with or without the SDK.
+        Skip.unless(!underSanitizer(), "a sanitizer's dlopen interceptor hides the caller's RUNPATH");
         for (String name : new String[] {"libsibling.so", "$ORIGIN/libsibling.so"}) {
             Path directory = temporary.resolve(name.startsWith("$") ? "origin" : "bare");
             Path plugin = InjectionChild.fixtureCopy(directory.resolve("libplugin.so"));
@@ -76,6 +83,9 @@ public class LoaderCallerTest {
     @Test
     public void gdbAttachedAfterTheCreationMakesTheProcessLoadALibrary() throws Exception {
         Skip.unless(gdbAvailable(), "needs gdb (scripts/install-deps.sh installs it)");
+        // A call made by gdb into a stopped JVM whose dlopen is a sanitizer's may wait on a lock
+        // that a stopped thread holds.
+        Skip.unless(!underSanitizer(), "gdb's call into a sanitizer's dlopen may wait on a stopped thread");
         Path injected = InjectionChild.fixtureCopy(temporary.resolve("gdb/libinjected.so"));
         Path output = Files.createTempFile(temporary, "attach-target", ".txt");
         Process target = ChildJvm.start(new ChildJvm.Launch(), output, AttachTargetChild.class, server.baseUrl(), "gdb");
@@ -85,10 +95,14 @@ public class LoaderCallerTest {
                 Thread.sleep(20);
             }
             assertTrue(Files.readString(output), Files.readString(output).contains("ready\n"));
+            Path gdbOutput = Files.createTempFile(temporary, "gdb", ".txt");
             Process gdb = new ProcessBuilder("gdb", "-p", Long.toString(target.pid()), "-batch", "-nx",
-                    "-ex", "call (void*)dlopen(\"" + injected + "\", 2)").redirectErrorStream(true).start();
-            String said = new String(gdb.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-            assertTrue("gdb did not end", gdb.waitFor(60, TimeUnit.SECONDS));
+                    "-ex", "call (void*)dlopen(\"" + injected + "\", 2)").redirectErrorStream(true)
+                    .redirectOutput(gdbOutput.toFile()).start();
+            boolean ended = gdb.waitFor(60, TimeUnit.SECONDS);
+            if (!ended) gdb.destroyForcibly().waitFor();
+            String said = Files.readString(gdbOutput);
+            assertTrue("gdb did not end: " + said, ended);
             Skip.unless(!said.contains("ptrace: Operation not permitted") && !said.contains("Could not attach"),
                     "the kernel refuses ptrace here: " + said);
             assertTrue(said, said.matches("(?s).*\\$1 = \\(void \\*\\) 0x[0-9a-f]+.*"));
