@@ -24,7 +24,8 @@ void watchInjectedCode() {
   // is over: the scan takes it from that pass's list, which no round reads a second time.
   if (!hook::hooksDisabled() && firstPassDone()) {
     hook::noticeLoadedLibraries();  // a library loaded by the loader's address reaches the watch
-    findings = codeCensus().newcomers(*MappingList::readNow());
+    // A round during the first pass looks at the pass's one list instead of reading another.
+    findings = codeCensus().newcomers(*firstPassMappings());
   }
   std::vector<MaterialFinding> traces;  // grouped by code, apart from the census's one by one
   findAgentTraces(traces);
