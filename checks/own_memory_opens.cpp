@@ -107,6 +107,17 @@ int fortifiedOpenatAnnounced(int directory, const char* path, int flags) {
 RISK_FOPEN_REPLACEMENT(fopen)
 RISK_FOPEN_REPLACEMENT(fopen64)
 
+// A sanitizer's runtime opens files from inside its own locks (its symbolizer, while it reports);
+// the replacements, built with its instrumentation, would enter it again there and wait for good.
+bool isSanitizerRuntime(const char* path, void*) {
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash != nullptr ? slash + 1 : path;
+  for (const char* runtime : {"libtsan.so", "libasan.so", "libubsan.so", "liblsan.so"}) {
+    if (std::strncmp(name, runtime, std::strlen(runtime)) == 0) return true;
+  }
+  return false;
+}
+
 bool allDigits(const char* begin, const char* end) {
   if (begin == end) return false;
   for (const char* c = begin; c < end; ++c) {
@@ -159,7 +170,7 @@ bool announceOwnMemoryOpens() {
     };
     bool any = false;
     for (const Replacement& replacement : replacements) {
-      const hook::Status status = hook::replaceImport(replacement.symbol, replacement.function);
+      const hook::Status status = hook::replaceImport(replacement.symbol, replacement.function, &isSanitizerRuntime);
       any = any || status == hook::Status::Ok;
       if (status != hook::Status::Ok && status != hook::Status::Disabled) {
         LOGW("memory watch: %s not replaced (%d): this process's opens of it count as another's",
