@@ -67,7 +67,7 @@ bool readMemory(uintptr_t address, void* out, size_t size) {
 bool readWord(uintptr_t address, uint64_t& value) { return readMemory(address, &value, sizeof value); }
 
 bool readFile(const std::string& path, uint64_t offset, uint8_t* out, size_t size) {
-  const UniqueFd fd(sys::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd fd(sys::open(path.c_str(), O_RDONLY | O_CLOEXEC), &sys::close);
   return fd && sys::pread(fd.get(), out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
