@@ -88,15 +88,6 @@ std::string watchProblems() {
   if (injections(events, before, "library " + late + " loaded from outside") != 1) {
     problems += " late library not reported once:" + eventsText(events) + ";";
   }
-  // A framework's library by its name reports the framework's code.
-  before = events.events().size();
-  const std::string agent = InjectionFixture::copyTo(directory.path() + "/libfrida-agent-late.so");
-  if (!first.open(agent).loaded() || !first.startLibraryThread()) problems += " agent library not loaded;";
-  const auto all = events.events();
-  if (all.size() != before + 1 || std::get<1>(all.back()) != 36 ||
-      std::get<2>(all.back()) != "library " + agent + " loaded from outside the system and the application") {
-    problems += " agent library not reported as the framework's:" + eventsText(events) + ";";
-  }
   // The application's own libraries and a library already loaded are no injection.
   before = events.events().size();
   const std::string own = InjectionFixture::copyTo(directory.path() + "/app/lib/libown.so");
@@ -123,6 +114,15 @@ std::string watchProblems() {
   before = events.events().size();
   if (first.startFileThread(directory.path() + "/data/files/code.bin") == nullptr) problems += " own file thread did not run;";
   if (events.events().size() != before) problems += " the application's own file reported:" + eventsText(events) + ";";
+  // A framework's library by its name reports the framework's code.
+  before = events.events().size();
+  const std::string agent = InjectionFixture::copyTo(directory.path() + "/libfrida-agent-late.so");
+  if (!first.open(agent).loaded() || !first.startLibraryThread()) problems += " agent library not loaded;";
+  const auto all = events.events();
+  if (all.size() != before + 1 || std::get<1>(all.back()) != 36 ||
+      std::get<2>(all.back()) != "library " + agent + " loaded from outside the system and the application") {
+    problems += " agent library not reported as the framework's:" + eventsText(events) + ";";
+  }
   // Installing again changes nothing: one report per region still.
   installInjectionWatch();
   before = events.events().size();
