@@ -12,7 +12,6 @@
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "hostapi/runtime_context.h"
-#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -37,7 +36,7 @@ std::atomic<int> handedOverSocket{-1};
 InstanceSocketName socketName;
 
 void runInstanceSocketThread() {
-  const UniqueFd listener(handedOverSocket.exchange(-1), &sys::close);
+  const UniqueFd listener(handedOverSocket.exchange(-1));
   if (listener) serveInstanceSocket(listener.get(), socketName);
 }
 
@@ -78,7 +77,7 @@ void runIdentityChecks() {
   UniqueFd listener;
   if (takeInstanceSocket(socketName, listener) != InstanceRole::Listening) return;
   handedOverSocket.store(listener.release());
-  if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch)) sys::close(handedOverSocket.exchange(-1));
+  if (!startCheckThread(&runInstanceSocketThread, CheckThreadKind::Watch)) ::close(handedOverSocket.exchange(-1));
 }
 
 }  // namespace risk

@@ -18,7 +18,6 @@
 #include "events/report_queue.h"
 #include "events/risk_event.h"
 #include "platform/log.h"
-#include "platform/syscall.h"
 
 namespace risk {
 namespace {
@@ -54,7 +53,8 @@ socklen_t abstractAddress(const char* name, sockaddr_un& address) {
 }
 
 UniqueFd unixSocket(int flags) {
-  return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0), &sys::close);
+  // Sockets come from the C library and go back to it (a sanitizer follows descriptors there).
+  return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
 }
 
 // Receives the greeting within the time limit; false for anything else: other bytes, silence,
@@ -205,7 +205,7 @@ void serveInstanceSocket(int listener, const char* name) {
       }
       return;  // the socket failed
     }
-    UniqueFd connection(accepted, &sys::close);
+    UniqueFd connection(accepted);
     meetConnectedPeer(connection.get(), name);
   }
 }

@@ -118,7 +118,7 @@ bool MemoryFileWatch::open() {
   if (started_) return false;
   started_ = true;
   announceOwnMemoryOpens();
-  inotify_ = UniqueFd(::inotify_init1(IN_CLOEXEC), &sys::close);
+  inotify_ = UniqueFd(::inotify_init1(IN_CLOEXEC));  // the C library's, as its close
   if (!inotify_) {
     recordCoverage(kMemoryFilesCoverage, Coverage::Refused, errno, "inotify");
     return false;
