@@ -3,7 +3,11 @@
 // C0 80), which a strict UTF-8 parser refuses, and one such value would lose a whole document.
 #include "common/json.h"
 
+#include <charconv>
+#include <clocale>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace risk::json {
 namespace {
@@ -149,15 +153,68 @@ class DocumentParser {
     }
   }
 
-  // The number's characters are handed to the JSON library, which reads them exactly and
-  // independently of the C locale.
+  // Positive integers become unsigned, negative ones signed; those out of 64-bit range and
+  // numbers with a fraction or an exponent become doubles, and a double out of range is refused.
   bool parseNumber(Value& out) {
     const size_t start = at_;
     while (at_ < text_.size() && isNumberCharacter(text_[at_])) ++at_;
-    if (at_ == start) return false;
-    out = Value::parse(text_.begin() + static_cast<std::ptrdiff_t>(start),
-                       text_.begin() + static_cast<std::ptrdiff_t>(at_), nullptr, false);
-    return !out.is_discarded() && out.is_number();
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + at_;
+    bool integral = true;
+    if (!isNumberGrammar(first, last, integral)) return false;
+    const bool negative = *first == '-';
+    if (integral && negative && readInteger<int64_t>(first, last, out)) return true;
+    if (integral && !negative && readInteger<uint64_t>(first, last, out)) return true;
+    return readDouble(first, last, out);
+  }
+
+  template <typename Integer>
+  static bool readInteger(const char* first, const char* last, Value& out) {
+    Integer value = 0;
+    if (std::from_chars(first, last, value).ec != std::errc()) return false;
+    out = value;
+    return true;
+  }
+
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  static bool isNumberGrammar(const char* p, const char* end, bool& integral) {
+    auto digits = [&p, end] {
+      const char* from = p;
+      while (p < end && *p >= '0' && *p <= '9') ++p;
+      return p - from;
+    };
+    if (p < end && *p == '-') ++p;
+    if (p < end && *p == '0') {
+      ++p;
+    } else if (digits() == 0) {
+      return false;
+    }
+    if (p < end && *p == '.') {
+      ++p;
+      integral = false;
+      if (digits() == 0) return false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      integral = false;
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      if (digits() == 0) return false;
+    }
+    return p == end;
+  }
+
+  // strtod expects the current locale's decimal point, so the text is given that one.
+  static bool readDouble(const char* first, const char* last, Value& out) {
+    std::string digits(first, last);
+    const char point = *std::localeconv()->decimal_point;
+    for (char& c : digits) {
+      if (c == '.') c = point;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
   }
 
   static bool isNumberCharacter(char c) {

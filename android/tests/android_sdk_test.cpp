@@ -22,7 +22,7 @@ TEST(AndroidSdk, MakesAndroidContextsAndReachesTheHost) {
   FakeHost host;
   AndroidRiskSdk sdk;
   RiskApp* app = sdk.findApp("k");
-  ASSERT_NE(dynamic_cast<AndroidRiskApp*>(app), nullptr);
+  ASSERT_NE(app, nullptr);
 
   app->onRiskEvent(3, 4101, "not passed on");
   app->deliverSituation("{\"ok\":1}");

@@ -49,6 +49,31 @@ TEST(JsonParser, OtherValuesAsStandardJson) {
   EXPECT_EQ(ours.at("q").at(2).get<int64_t>(), INT64_MAX);
 }
 
+// Numbers are read as nlohmann's strict parser reads them: the same value and the same type.
+TEST(JsonParser, NumbersAsTheJsonLibraryReadsThem) {
+  const char* numbers[] = {
+      "0", "-0", "7", "-7", "0.0", "-0.0", "1e5", "1E+2", "2e-3", "-2.5E-3", "0.1", "123.456e7",
+      "9223372036854775807", "-9223372036854775808", "-9223372036854775809",
+      "18446744073709551615", "18446744073709551616", "1e308", "1e-400", "4.9e-324",
+      "1.7976931348623157e308", "12345678901234567890123",
+  };
+  for (const char* number : numbers) {
+    SCOPED_TRACE(number);
+    const std::string text = std::string("[") + number + "]";
+    Value ours;
+    ASSERT_TRUE(parse(text, ours));
+    const Value reference = Value::parse(text);
+    EXPECT_EQ(ours.at(0).type(), reference.at(0).type());
+    EXPECT_EQ(ours, reference);
+  }
+  // Out of a double's range: refused, as the library refuses it.
+  for (const char* number : {"1e400", "-1e400", "2e308"}) {
+    Value document;
+    EXPECT_FALSE(parse(std::string("[") + number + "]", document)) << number;
+    EXPECT_TRUE(Value::parse(std::string("[") + number + "]", nullptr, false).is_discarded());
+  }
+}
+
 TEST(JsonParser, RefusesWhatJsonRefuses) {
   const std::string deep = std::string(65, '[') + std::string(65, ']');
   const std::string deepest = "{\"a\": " + std::string(63, '[') + std::string(63, ']') + "}";
@@ -56,7 +81,9 @@ TEST(JsonParser, RefusesWhatJsonRefuses) {
       "", "   ", "{", "{\"a\": }", "{\"a\" \"b\"}", "{\"a\": \"b\",}", "[1, ]", "{a: \"b\"}",
       "{\"a\": \"b\"} x", "{\"a\": \"tab\there\"}", "{\"a\": \"\\x\"}", "{\"a\": \"\\u12\"}",
       "{\"a\": \"\\u12g4\"}", "{\"a\": \"open}", "{\"a\": tru}", "{\"a\": 01}", "{\"a\": +1}",
-      "{\"a\": 1.}", "{\"a\": -}", "{\"a\": .5}", "/* c */ {}", "{} // c",
+      "{\"a\": 1.}", "{\"a\": -}", "{\"a\": .5}", "{\"a\": 1e}", "{\"a\": 1e+}",
+      "{\"a\": 1.5.2}", "{\"a\": 1-2}", "{\"a\": --1}", "{\"a\": -01}", "{\"a\": 0x10}",
+      "/* c */ {}", "{} // c",
   };
   for (const char* text : invalid) {
     Value document = 1;

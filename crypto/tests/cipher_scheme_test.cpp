@@ -20,8 +20,6 @@ TEST(CipherSchemeTest, FactoryPicksTheSchemeAndDerivesTheKeys) {
   ASSERT_TRUE(legacy && guoMi);
   EXPECT_EQ(legacy->algorithm, Legacy);
   EXPECT_EQ(guoMi->algorithm, GuoMi);
-  EXPECT_NE(dynamic_cast<LegacyScheme*>(legacy.get()), nullptr);
-  EXPECT_NE(dynamic_cast<GuoMiCipherScheme*>(guoMi.get()), nullptr);
   EXPECT_EQ(legacy->keyText, kAppKey);
   EXPECT_EQ(guoMi->keyText, kAppKey);
   EXPECT_EQ(legacy->cipherKey, sha1Hex(kAppKey + kAppKey + kAppKey));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The release library for arm64 at -Os and -O2: stripped size, exported symbols, 16 KB LOAD
-# alignment. Prints the size report that the README quotes.
+# alignment, and the -Os library at most 340 KiB. Prints the size report that the README quotes.
 source "$(dirname "$0")/../lib.sh"
 "$ROOT/scripts/install-cross.sh"
 readelf=aarch64-linux-gnu-readelf
@@ -58,8 +58,10 @@ relro=$(( $($readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $6; exit }') ))
 stepped=$((code_end + relro))
 printf '  MinSizeRel code segment + RELRO %s bytes: the file steps up by 16 KiB past %s\n' \
   "$stepped" "$(( (stepped + 16383) / 16384 * 16384 ))"
-if [ "${sizes[MinSizeRel]}" -gt 409600 ]; then
-  echo "note: the -Os library is above the 400 KB goal"
+# The shipped build's cap: 340 KiB.
+cap=$((340 * 1024))
+if [ "${sizes[MinSizeRel]}" -gt "$cap" ]; then
+  echo "FAIL: the MinSizeRel library is ${sizes[MinSizeRel]} bytes, above the cap of $cap"; status=1
 fi
 if [ "$status" -eq 0 ]; then echo "1 0" >>"$RESULTS_FILE"; else echo "0 1" >>"$RESULTS_FILE"; fi
 exit "$status"
