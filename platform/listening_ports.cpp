@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "platform/sock_diag.h"
 #include "platform/syscall.h"
 
 namespace risk::platform {
@@ -59,7 +60,13 @@ bool waitFor(int fd, short events, int64_t deadline) {
   }
 }
 
-// One family's listeners through the netlink dump; 0 or an errno.
+bool keepPort(const nlmsghdr& message, void* context) {
+  const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(&message));
+  static_cast<std::vector<unsigned>*>(context)->push_back(ntohs(socket->id.idiag_sport));
+  return true;
+}
+
+// One family's listeners through the netlink dump; 0 or an errno (a dump cut by its bound is none).
 int diagListeners(int fd, unsigned char family, std::vector<unsigned>& ports) {
   struct {
     nlmsghdr header;
@@ -71,38 +78,13 @@ int diagListeners(int fd, unsigned char family, std::vector<unsigned>& ports) {
   query.request.sdiag_family = family;
   query.request.sdiag_protocol = IPPROTO_TCP;
   query.request.idiag_states = 1u << TCP_LISTEN;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd, &query, sizeof query, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return errno;
-  alignas(nlmsghdr) char buffer[8192];
-  const int64_t deadline = nowMs() + kDiagReplyLimitMs;
-  for (size_t total = 0; total < kMaxDumpBytes;) {
-    if (!waitFor(fd, POLLIN, deadline)) return ETIMEDOUT;
-    const ssize_t count = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) return count < 0 ? errno : EPROTO;
-    total += static_cast<size_t>(count);
-    auto length = static_cast<unsigned int>(count);  // NLMSG_OK compares it with unsigned lengths
-    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
-         message = NLMSG_NEXT(message, length)) {
-      if (message->nlmsg_type == NLMSG_DONE) return 0;
-      if (message->nlmsg_type == NLMSG_ERROR) {
-        const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
-        return error->error != 0 ? -error->error : EPROTO;
-      }
-      if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-        continue;
-      }
-      const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(message));
-      ports.push_back(ntohs(socket->id.idiag_sport));
-    }
-  }
-  return EPROTO;
+  const int error =
+      sockDiagDump(fd, query.header, sizeof(inet_diag_msg), kMaxDumpBytes, kDiagReplyLimitMs, &keepPort, &ports);
+  return error == E2BIG ? EPROTO : error;
 }
 
 int diagPorts(std::vector<unsigned>& ports) {
-  // Sockets come from the C library and go back to it (a sanitizer follows descriptors there).
-  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  const UniqueFd fd = openSockDiag();
   if (!fd) return errno;
   for (const unsigned char family : {AF_INET, AF_INET6}) {
     if (const int error = diagListeners(fd.get(), family, ports)) return error;

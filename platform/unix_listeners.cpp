@@ -5,9 +5,7 @@
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +15,7 @@
 
 #include "common/unique_fd.h"
 #include "platform/device_files.h"
+#include "platform/sock_diag.h"
 #include "platform/syscall.h"
 
 namespace risk::platform {
@@ -35,23 +34,6 @@ constexpr int kDiagReplyLimitMs = 200;
 constexpr unsigned kTcpListen = 10;       // the state a listening socket reports
 constexpr unsigned kAcceptsFlag = 1u << 16;  // __SO_ACCEPTCON in the table's Flags column
 
-int64_t nowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool readable(int fd, int64_t deadline) {
-  for (;;) {
-    const int64_t left = deadline - nowMs();
-    if (left <= 0) return false;
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0;
-  }
-}
-
 // The name attribute of one socket's answer, as the table writes it.
 bool nameOf(const nlmsghdr* message, std::string& name) {
   const auto* socket = static_cast<const unix_diag_msg*>(NLMSG_DATA(message));
@@ -69,10 +51,21 @@ bool nameOf(const nlmsghdr* message, std::string& name) {
   return false;
 }
 
+struct NameWalk {
+  UnixSocketNameVisitor visit;
+  void* context;
+  std::string name;
+};
+
+bool visitName(const nlmsghdr& message, void* context) {
+  auto& walk = *static_cast<NameWalk*>(context);
+  return !nameOf(&message, walk.name) || walk.visit(walk.name, walk.context);
+}
+
 // The kernel filters the listeners and sends their names; the walk stops at the first name the
-// visitor keeps, at kMaxUnixSocketBytes of answers, or at the time limit.
+// visitor keeps, at kMaxUnixSocketBytes of answers, or at the time limit (what came counts).
 int diagNames(UnixSocketNameVisitor visit, void* context) {
-  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG), &sys::close);
+  const UniqueFd fd = openSockDiag();
   if (!fd) return errno;
   struct {
     nlmsghdr header;
@@ -84,35 +77,10 @@ int diagNames(UnixSocketNameVisitor visit, void* context) {
   query.request.sdiag_family = AF_UNIX;
   query.request.udiag_states = 1u << kTcpListen;
   query.request.udiag_show = UDIAG_SHOW_NAME;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd.get(), &query, sizeof query, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-    return errno;
-  }
-  alignas(nlmsghdr) char buffer[16384];
-  std::string name;
-  const int64_t deadline = nowMs() + kDiagReplyLimitMs;
-  for (size_t total = 0; total < kMaxUnixSocketBytes;) {
-    if (!readable(fd.get(), deadline)) return 0;
-    const ssize_t count = ::recv(fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) return count < 0 ? errno : EPROTO;
-    total += static_cast<size_t>(count);
-    auto length = static_cast<int>(count);
-    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
-         message = NLMSG_NEXT(message, length)) {
-      if (message->nlmsg_type == NLMSG_DONE) return 0;
-      if (message->nlmsg_type == NLMSG_ERROR) {
-        const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
-        return error->error != 0 ? -error->error : EPROTO;
-      }
-      if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) {
-        continue;
-      }
-      if (nameOf(message, name) && !visit(name, context)) return 0;
-    }
-  }
-  return 0;
+  NameWalk walk{visit, context, {}};
+  const int error = sockDiagDump(fd.get(), query.header, sizeof(unix_diag_msg), kMaxUnixSocketBytes,
+                                 kDiagReplyLimitMs, &visitName, &walk);
+  return error == ETIMEDOUT || error == E2BIG ? 0 : error;
 }
 
 // The lines of the table within kMaxUnixSocketBytes; `listenersOnly` keeps what Diag would.
