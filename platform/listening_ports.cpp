@@ -101,7 +101,7 @@ int diagListeners(int fd, unsigned char family, std::vector<unsigned>& ports) {
 }
 
 int diagPorts(std::vector<unsigned>& ports) {
-  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG), &sys::close);
+  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (!fd) return errno;
   for (const unsigned char family : {AF_INET, AF_INET6}) {
     if (const int error = diagListeners(fd.get(), family, ports)) return error;
@@ -181,7 +181,7 @@ bool listeningPortOf(const char* line, unsigned& port) {
 int exchangeOnLoopback(unsigned port, std::string_view probe, size_t maxAnswer, int limitMs, std::string& answer) {
   answer.clear();
   if (const int refused = testRefusal(PortSource::Connect)) return refused;
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0), &sys::close);
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) return errno;
   sockaddr_in address{};
   address.sin_family = AF_INET;

@@ -72,7 +72,7 @@ bool nameOf(const nlmsghdr* message, std::string& name) {
 // The kernel filters the listeners and sends their names; the walk stops at the first name the
 // visitor keeps, at kMaxUnixSocketBytes of answers, or at the time limit.
 int diagNames(UnixSocketNameVisitor visit, void* context) {
-  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG), &sys::close);
+  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (!fd) return errno;
   struct {
     nlmsghdr header;

@@ -77,6 +77,13 @@ std::string watchProblems() {
       injections(events, before, region) != 1) {
     problems += " three threads of one region not reported once:" + eventsText(events) + ";";
   }
+  // Code mapped right beside that region is one mapping with it for the kernel: still judged.
+  before = events.events().size();
+  const void* beside = first.startAnonymousThreadBeside(anonymous);
+  if (beside == nullptr || events.events().size() != before + 1 ||
+      injections(events, before, "thread started at " + testing::addressText(beside)) != 1) {
+    problems += " the thread from code beside a judged region not reported:" + eventsText(events) + ";";
+  }
   before = events.events().size();
   if (!first.startLibraryThread()) problems += " library thread did not run;";
   const std::string late = InjectionFixture::copyTo(directory.path() + "/liblate.so");
