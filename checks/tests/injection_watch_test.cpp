@@ -77,12 +77,15 @@ std::string watchProblems() {
       injections(events, before, region) != 1) {
     problems += " three threads of one region not reported once:" + eventsText(events) + ";";
   }
-  // Code mapped right beside that region is one mapping with it for the kernel: still judged.
+  // Code mapped beside a judged region is one mapping with it once the kernel merges them: it is
+  // still judged, apart.
   before = events.events().size();
-  const void* beside = first.startAnonymousThreadBeside(anonymous);
-  if (beside == nullptr || events.events().size() != before + 1 ||
-      injections(events, before, "thread started at " + testing::addressText(beside)) != 1) {
-    problems += " the thread from code beside a judged region not reported:" + eventsText(events) + ";";
+  void* second = nullptr;
+  const void* merged = first.startThreadsFromMergedPages(second);
+  if (merged == nullptr || events.events().size() != before + 2 ||
+      injections(events, before, "thread started at " + testing::addressText(merged)) != 1 ||
+      injections(events, before, "thread started at " + testing::addressText(second)) != 1) {
+    problems += " threads from merged pages not reported each:" + eventsText(events) + ";";
   }
   before = events.events().size();
   if (!first.startLibraryThread()) problems += " library thread did not run;";
