@@ -62,17 +62,17 @@ constexpr size_t kMaxJudgedRegions = 16;
 
 class JudgedRegions {
  public:
-  // True for a region not judged before, which is remembered. A region that overlaps one judged
-  // before (anonymous memory grows and merges) widens that one instead.
-  bool firstIn(const hook::Mapping& region) {
+  // True for the region holding `address` when no judged region holds it; the region, cut to
+  // what no judged region holds, is remembered. The kernel merges adjacent anonymous mappings of
+  // the same protection, so code mapped beside a judged region shows as part of it: that code is
+  // judged apart (a growing region gives at most one judgement per start in new memory).
+  bool firstIn(uintptr_t address, hook::Mapping& region) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == kMaxJudgedRegions) return false;
+    if (count_ == kMaxJudgedRegions || seenLocked(address)) return false;
     for (size_t i = 0; i < count_; ++i) {
-      auto& [start, end] = regions_[i];
-      if (region.start >= end || region.end <= start) continue;
-      start = std::min(start, region.start);
-      end = std::max(end, region.end);
-      return false;
+      const auto& [start, end] = regions_[i];
+      if (end <= address) region.start = std::max(region.start, end);
+      if (start > address) region.end = std::min(region.end, start);
     }
     regions_[count_++] = {region.start, region.end};
     return true;
@@ -119,7 +119,7 @@ void checkThreadStart(ThreadStart start) {
     region.end = address + 1;
     region.path = "unknown memory";
   }
-  if (!judgedRegions().firstIn(region)) return;
+  if (!judgedRegions().firstIn(address, region)) return;
   if (!region.path.empty() && region.path[0] == '/' && platform::isInstalledCode(region.path, ownDirectories())) return;
   const ReportScope scope;
   if (!scope.entered()) return;

@@ -40,36 +40,51 @@ void withdraw() {
 }
 
 // As the C library decides whether a mode was passed.
-mode_t modeOf(int flags, va_list& arguments) {
+[[maybe_unused]] mode_t modeOf(int flags, va_list& arguments) {
   const bool passed = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
   return passed ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+// An open that is not announced is forwarded by a jump, so the function replaced sees the return
+// address it would have seen. ThreadSanitizer judges by it whether it tracks the descriptor: it
+// leaves the runtime's own libraries' calls alone, so an open of theirs forwarded by a call from
+// here was tracked while their close was not, and the number's next holder raced with that open.
+// A variadic function is never left by a jump, so there the mode is a named parameter: x86-64
+// and arm64 pass it in the same register either way, and a call without it leaves a value that
+// goes unused, as in the C library.
+#if defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#define RISK_FORWARDS_BY_JUMP __attribute__((no_sanitize("thread"), optimize("optimize-sibling-calls")))
+#define RISK_MODE_PARAMETER mode_t mode
+#define RISK_READ_MODE(flags)
+#else
+#define RISK_FORWARDS_BY_JUMP
+#define RISK_MODE_PARAMETER ...
+#define RISK_READ_MODE(flags)          \
+  va_list arguments;                   \
+  va_start(arguments, flags);          \
+  const mode_t mode = modeOf(flags, arguments); \
+  va_end(arguments);
+#endif
+
 // Each replacement reaches the function it replaced; the errno of the open is left as it set it.
-#define RISK_OPEN_REPLACEMENT(name)                                             \
-  int name##Announced(const char* path, int flags, ...) {                       \
-    va_list arguments;                                                          \
-    va_start(arguments, flags);                                                 \
-    const mode_t mode = modeOf(flags, arguments);                               \
-    va_end(arguments);                                                          \
-    const auto original = hook::previous(&name##Announced, __builtin_return_address(0)); \
-    const bool own = announce(path);                                            \
-    const int fd = original(path, flags, mode);                                 \
-    if (own && fd < 0) withdraw();                                              \
-    return fd;                                                                  \
+#define RISK_OPEN_REPLACEMENT(name)                                                           \
+  RISK_FORWARDS_BY_JUMP int name##Announced(const char* path, int flags, RISK_MODE_PARAMETER) { \
+    RISK_READ_MODE(flags)                                                                     \
+    const auto original = hook::previous(&name##Announced, __builtin_return_address(0));      \
+    if (!announce(path)) return original(path, flags, mode);                                  \
+    const int fd = original(path, flags, mode);                                               \
+    if (fd < 0) withdraw();                                                                   \
+    return fd;                                                                                \
   }
 
-#define RISK_OPENAT_REPLACEMENT(name)                                           \
-  int name##Announced(int directory, const char* path, int flags, ...) {        \
-    va_list arguments;                                                          \
-    va_start(arguments, flags);                                                 \
-    const mode_t mode = modeOf(flags, arguments);                               \
-    va_end(arguments);                                                          \
-    const auto original = hook::previous(&name##Announced, __builtin_return_address(0)); \
-    const bool own = announce(path);                                            \
-    const int fd = original(directory, path, flags, mode);                      \
-    if (own && fd < 0) withdraw();                                              \
-    return fd;                                                                  \
+#define RISK_OPENAT_REPLACEMENT(name)                                                                        \
+  RISK_FORWARDS_BY_JUMP int name##Announced(int directory, const char* path, int flags, RISK_MODE_PARAMETER) { \
+    RISK_READ_MODE(flags)                                                                                    \
+    const auto original = hook::previous(&name##Announced, __builtin_return_address(0));                     \
+    if (!announce(path)) return original(directory, path, flags, mode);                                      \
+    const int fd = original(directory, path, flags, mode);                                                   \
+    if (fd < 0) withdraw();                                                                                  \
+    return fd;                                                                                               \
   }
 
 RISK_OPEN_REPLACEMENT(open)
@@ -78,29 +93,29 @@ RISK_OPENAT_REPLACEMENT(openat)
 RISK_OPENAT_REPLACEMENT(openat64)
 
 // The fortified forms take no mode.
-int fortifiedOpenAnnounced(const char* path, int flags) {
+RISK_FORWARDS_BY_JUMP int fortifiedOpenAnnounced(const char* path, int flags) {
   const auto original = hook::previous(&fortifiedOpenAnnounced, __builtin_return_address(0));
-  const bool own = announce(path);
+  if (!announce(path)) return original(path, flags);
   const int fd = original(path, flags);
-  if (own && fd < 0) withdraw();
+  if (fd < 0) withdraw();
   return fd;
 }
 
-int fortifiedOpenatAnnounced(int directory, const char* path, int flags) {
+RISK_FORWARDS_BY_JUMP int fortifiedOpenatAnnounced(int directory, const char* path, int flags) {
   const auto original = hook::previous(&fortifiedOpenatAnnounced, __builtin_return_address(0));
-  const bool own = announce(path);
+  if (!announce(path)) return original(directory, path, flags);
   const int fd = original(directory, path, flags);
-  if (own && fd < 0) withdraw();
+  if (fd < 0) withdraw();
   return fd;
 }
 
 // The C library's stream opens call its open internally, out of the replacements' reach.
 #define RISK_FOPEN_REPLACEMENT(name)                                                     \
-  FILE* name##Announced(const char* path, const char* mode) {                            \
+  RISK_FORWARDS_BY_JUMP FILE* name##Announced(const char* path, const char* mode) {      \
     const auto original = hook::previous(&name##Announced, __builtin_return_address(0)); \
-    const bool own = announce(path);                                                     \
+    if (!announce(path)) return original(path, mode);                                    \
     FILE* file = original(path, mode);                                                   \
-    if (own && file == nullptr) withdraw();                                              \
+    if (file == nullptr) withdraw();                                                     \
     return file;                                                                         \
   }
 

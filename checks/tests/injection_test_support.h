@@ -30,6 +30,11 @@ class InjectionFixture {
   void* startAnonymousThread() const { return call<void* (*)()>("fixture_start_anonymous_thread")(); }
   // COUNT threads from one page of anonymous code that stays mapped: its address, or null.
   void* startAnonymousThreads(int count) const { return call<void* (*)(int)>("fixture_start_anonymous_threads")(count); }
+  // Threads from two adjacent pages of code that the kernel merges into one mapping between the
+  // two starts: the first page's address (the second's at `second`), or null.
+  void* startThreadsFromMergedPages(void*& second) const {
+    return call<void* (*)(void**)>("fixture_start_threads_from_merged_pages")(&second);
+  }
   // A thread from code in the file `file`, mapped without the loader: its address, or null.
   void* startFileThread(const std::string& file) const {
     return call<void* (*)(const char*)>("fixture_start_file_thread")(file.c_str());

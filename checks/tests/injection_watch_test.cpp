@@ -77,6 +77,16 @@ std::string watchProblems() {
       injections(events, before, region) != 1) {
     problems += " three threads of one region not reported once:" + eventsText(events) + ";";
   }
+  // Code mapped beside a judged region is one mapping with it once the kernel merges them: it is
+  // still judged, apart.
+  before = events.events().size();
+  void* second = nullptr;
+  const void* merged = first.startThreadsFromMergedPages(second);
+  if (merged == nullptr || events.events().size() != before + 2 ||
+      injections(events, before, "thread started at " + testing::addressText(merged)) != 1 ||
+      injections(events, before, "thread started at " + testing::addressText(second)) != 1) {
+    problems += " threads from merged pages not reported each:" + eventsText(events) + ";";
+  }
   before = events.events().size();
   if (!first.startLibraryThread()) problems += " library thread did not run;";
   const std::string late = InjectionFixture::copyTo(directory.path() + "/liblate.so");

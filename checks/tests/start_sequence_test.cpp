@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -60,12 +61,17 @@ TEST(CheckThreads, AThreadStartedWithANameRunsUnderIt) {
 }
 
 std::mutex launchedMutex;
+std::condition_variable allLaunched;
 std::vector<std::pair<int, std::thread::id>> launched;
 
+// Each body stays until all three have recorded (bounded): an ended thread's id may be given to
+// the next thread, so only threads alive together tell distinct threads by id.
 template <int N>
 void recordLaunch() {
-  std::lock_guard<std::mutex> lock(launchedMutex);
+  std::unique_lock<std::mutex> lock(launchedMutex);
   launched.emplace_back(N, std::this_thread::get_id());
+  allLaunched.notify_all();
+  allLaunched.wait_for(lock, std::chrono::seconds(5), [] { return launched.size() >= 3; });
 }
 
 // Each start gets a thread of its own, none of them the caller's, and none before launchAll.

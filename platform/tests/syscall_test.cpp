@@ -63,8 +63,8 @@ TEST_F(SyscallTest, WritesReachThePipe) {
   char buffer[4] = {};
   EXPECT_EQ(::read(ends[0], buffer, 3), 3);
   EXPECT_STREQ(buffer, "abc");
-  sys::close(ends[0]);
-  sys::close(ends[1]);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 constexpr pid_t kNoProcess = 0x7ffffff0;

@@ -26,8 +26,9 @@ final class RootEmulatorHistory {
     /** The thread name the library gives its root watcher. */
     static final String WATCHER_THREAD = "risk-rootwatch";
 
+    // Possessive: a plain group recurses once per character of a text, and a long one overflows the stack.
     private static final Pattern EVENT = Pattern.compile(
-            "\\{\"code\": (\\d+), \"event\": (\\d+), \"msg\": \"((?:[^\"\\\\]|\\\\.)*)\", \"ts\": \\d+\\}");
+            "\\{\"code\": (\\d+), \"event\": (\\d+), \"msg\": \"((?:[^\"\\\\]++|\\\\.)*+)\", \"ts\": \\d+\\}");
 
     private RootEmulatorHistory() {
     }
