@@ -20,8 +20,7 @@ std::set<std::string> threadNames() {
   char name[32];
   for (long tid = threads.next(); tid >= 0; tid = threads.next()) {
     std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm", tid);
-    size_t length = readFileHead(path, name, sizeof name);
-    while (length > 0 && (name[length - 1] == '\n' || name[length - 1] == '\0')) --length;
+    const size_t length = readCommName(path, name, sizeof name);
     if (length > 0) names.emplace(name, length);
   }
   return names;

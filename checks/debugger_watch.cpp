@@ -86,8 +86,7 @@ void DebuggerWatch::scanServerProcesses() {
   char name[32];
   for (long pid = processes.next(); pid >= 0; pid = processes.next()) {
     std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
-    size_t length = readFileHead(path, name, sizeof name);
-    while (length > 0 && (name[length - 1] == '\n' || name[length - 1] == '\0')) --length;
+    const size_t length = readCommName(path, name, sizeof name);
     const DebuggingTool* tool = toolOfProcessName(std::string_view(name, length));
     if (tool != nullptr && firstTime(processFinding(toolIndex(tool)))) {
       reportEventf(EVENT_DEBUG, tool->code, "%s: server process %ld named %.*s", tool->shortName, pid,

@@ -43,6 +43,12 @@ size_t readFileHead(const char* path, char* buffer, size_t size) {
   return done;
 }
 
+size_t readCommName(const char* path, char* name, size_t size) {
+  size_t length = readFileHead(path, name, size);
+  while (length > 0 && (name[length - 1] == '\n' || name[length - 1] == '\0')) --length;
+  return length;
+}
+
 NumericEntries::NumericEntries(const char* directory)
     : directory_(sys::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC), &sys::close), failed_(!directory_) {}
 

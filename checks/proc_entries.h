@@ -10,6 +10,9 @@ namespace risk {
 // Reads up to `size` bytes from the start of `path`; the count read, 0 when it cannot be read.
 size_t readFileHead(const char* path, char* buffer, size_t size);
 
+// A process's or thread's name from its `comm` file, without the kernel's line end; 0 when unread.
+size_t readCommName(const char* path, char* name, size_t size);
+
 // The entries of a directory whose names are decimal numbers, in directory order.
 class NumericEntries {
  public:
