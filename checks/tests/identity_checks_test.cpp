@@ -227,7 +227,10 @@ TEST(IdentityChecks, AProcessOfAnotherAppIdGetsNothing) {
   const int status = runAs(stranger, [&] {
     RecordedEvents childEvents;
     UniqueFd raw = connectTo(name);
-    if (!raw || ::send(raw.get(), kGreeting, sizeof kGreeting - 1, MSG_NOSIGNAL) <= 0) return false;
+    if (!raw) return false;
+    // The listener may close before the greeting is sent: that is the refusal too.
+    const bool sent = ::send(raw.get(), kGreeting, sizeof kGreeting - 1, MSG_NOSIGNAL) > 0;
+    if (!sent && errno != EPIPE && errno != ECONNRESET) return false;
     const bool closedUnanswered = readUntilClosed(raw.get()).empty();
     UniqueFd unused;
     const bool blinded = takeInstanceSocket(name.c_str(), unused) == InstanceRole::Blinded;
