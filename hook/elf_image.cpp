@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hook/readable_memory.h"
+#include "platform/system.h"
 
 namespace risk::hook {
 namespace {
@@ -15,7 +16,7 @@ constexpr ElfW(Sxword) kAndroidRela = 0x60000011;
 constexpr ElfW(Sxword) kAndroidRelaSize = 0x60000012;
 
 struct DynamicValues {
-  ElfW(Addr) symbols = 0, strings = 0, pltRelocations = 0, relocations = 0, packed = 0;
+  ElfW(Addr) symbols = 0, strings = 0, pltRelocations = 0, relocations = 0, packed = 0, gnuHash = 0;
   ElfW(Xword) stringsSize = 0, pltRelocationsSize = 0, relocationsSize = 0, packedSize = 0;
   ElfW(Xword) relativeCount = 0;
   ElfW(Xword) symbolEntry = sizeof(ElfW(Sym)), relaEntry = sizeof(ElfW(Rela));
@@ -94,6 +95,9 @@ void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
     case DT_RELACOUNT:
       values.relativeCount = entry.d_un.d_val;
       break;
+    case DT_GNU_HASH:
+      values.gnuHash = entry.d_un.d_ptr;
+      break;
     case kAndroidRela:
       values.packed = entry.d_un.d_ptr;
       break;
@@ -120,6 +124,32 @@ ImageStatus readDynamicValues(const ElfImage& image, DynamicValues& values) {
     return ImageStatus::Ok;
   }
   return ImageStatus::NoTables;
+}
+
+// The GNU hash table's header and Bloom filter, left out (the image keeps no filter) when they do
+// not lie in a loaded segment or cannot be read. The header was checked with the other tables.
+void readBloomFilter(ElfImage& image, uintptr_t header, size_t pageSize) {
+  const auto* words = reinterpret_cast<const uint32_t*>(header);
+  const uint32_t symbolOffset = words[1], bloomWords = words[2], bloomShift = words[3];
+  const uintptr_t bloom = header + 4 * sizeof(uint32_t);
+  if (bloomWords == 0 || bloomShift >= 8 * sizeof(uint32_t) ||
+      bloomWords > (UINTPTR_MAX - bloom) / sizeof(ElfW(Addr)))
+    return;
+  const size_t bloomSize = bloomWords * sizeof(ElfW(Addr));
+  if (loadSegmentHolding(image, bloom, bloomSize) == nullptr) return;
+  // Readability goes by page: a filter ending in the header's page needs no question of its own.
+  const uintptr_t headerPageEnd = (header | (pageSize - 1)) + 1;
+  if (bloom + bloomSize > headerPageEnd && !isReadable(reinterpret_cast<const void*>(bloom), bloomSize)) return;
+  image.bloom = reinterpret_cast<const ElfW(Addr)*>(bloom);
+  image.bloomWords = bloomWords;
+  image.bloomShift = bloomShift;
+  image.ownSymbolsFrom = symbolOffset;
+}
+
+uint32_t gnuHashOf(const char* name) {
+  uint32_t hash = 5381;
+  for (; *name != '\0'; ++name) hash = hash * 33 + static_cast<unsigned char>(*name);
+  return hash;
 }
 
 }  // namespace
@@ -167,12 +197,17 @@ ImageStatus readDynamicTables(ElfImage& image) {
   relocationsSize -= relative * sizeof(ElfW(Rela));
   const uintptr_t packed = resolve(image, values.packed);
   const size_t packedSize = packed != 0 ? values.packedSize : 0;
+  constexpr size_t kGnuHashHeaderSize = 4 * sizeof(uint32_t);
+  uintptr_t gnuHash = resolve(image, values.gnuHash);
+  if (gnuHash % alignof(ElfW(Addr)) != 0 || loadSegmentHolding(image, gnuHash, kGnuHashHeaderSize) == nullptr) {
+    gnuHash = 0;
+  }
   if (symbols == 0 || loadSegmentHolding(image, symbols, sizeof(ElfW(Sym))) == nullptr) {
     return ImageStatus::Malformed;
   }
   // Each table inside a loaded segment, then all of them readable: one question to the kernel.
   const MemoryRange tables[] = {{strings, values.stringsSize}, {plt, pltSize}, {relocations, relocationsSize},
-                                {packed, packedSize}};
+                                {packed, packedSize}, {gnuHash, gnuHash != 0 ? kGnuHashHeaderSize : 0}};
   for (const MemoryRange& table : tables) {
     if (table.size != 0 && (table.start == 0 || loadSegmentHolding(image, table.start, table.size) == nullptr)) {
       return ImageStatus::Malformed;
@@ -188,6 +223,7 @@ ImageStatus readDynamicTables(ElfImage& image) {
   image.relocationCount = relocationsSize / sizeof(ElfW(Rela));
   image.packedRelocations = reinterpret_cast<const uint8_t*>(packed);
   image.packedSize = packedSize;
+  if (gnuHash != 0) readBloomFilter(image, gnuHash, static_cast<size_t>(platform::pageSize()));
   return ImageStatus::Ok;
 }
 
@@ -227,6 +263,16 @@ int loaderProtection(const ElfImage& image, uintptr_t address, size_t pageSize) 
   const uintptr_t page = address & ~(static_cast<uintptr_t>(pageSize) - 1);
   if (page >= image.relro.start && page + pageSize <= image.relro.end) protection &= ~PROT_WRITE;
   return protection;
+}
+
+bool mayExport(const ElfImage& image, const char* name) {
+  if (image.bloom == nullptr) return true;
+  constexpr uint32_t kWordBits = 8 * sizeof(ElfW(Addr));
+  const uint32_t hash = gnuHashOf(name);
+  const ElfW(Addr) word = image.bloom[(hash / kWordBits) % image.bloomWords];
+  const ElfW(Addr) mask = (ElfW(Addr){1} << (hash % kWordBits)) |
+                          (ElfW(Addr){1} << ((hash >> image.bloomShift) % kWordBits));
+  return (word & mask) == mask;
 }
 
 bool symbolsReadable(const ElfImage& image, size_t count) {

@@ -32,6 +32,12 @@ struct ElfImage {
   size_t relocationCount = 0;
   const uint8_t* packedRelocations = nullptr;  // DT_ANDROID_RELA
   size_t packedSize = 0;
+  // DT_GNU_HASH: the symbols from `ownSymbolsFrom` on are the library's own exported definitions,
+  // each one set in the Bloom filter. No filter when the table is missing or does not fit.
+  const ElfW(Addr)* bloom = nullptr;
+  size_t bloomWords = 0;
+  uint32_t bloomShift = 0;
+  size_t ownSymbolsFrom = 0;
 };
 
 enum class ImageStatus : int { Ok = 0, Unreadable, NoTables, Malformed };
@@ -49,6 +55,10 @@ bool inCodeSegment(const ElfImage& image, uintptr_t address);
 // The protection the loader gave the page holding `address` (PROT_*), or -1 when no loaded
 // segment holds it. A page wholly inside RELRO counts as read-only.
 int loaderProtection(const ElfImage& image, uintptr_t address, size_t pageSize);
+
+// False when the library surely exports no symbol of that name (its GNU hash Bloom filter says
+// so); true when it may, or when it has no such filter.
+bool mayExport(const ElfImage& image, const char* name);
 
 // True when symbols [0, count) lie in a loaded segment and can be read.
 bool symbolsReadable(const ElfImage& image, size_t count);

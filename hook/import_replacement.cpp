@@ -82,12 +82,28 @@ void patchSlot(const ElfImage& image, uint64_t library, int index, const ElfW(Re
   ++counts.patched;
 }
 
-// One more than the highest symbol index the image's import relocations use.
-size_t importedSymbolCount(const ElfImage& image) {
+// Where the symbols this pass can leave out begin: a library binds most of its slots to its own
+// definitions (libstdc++ some 1,500), and those lie from the GNU hash table's offset on. Such a
+// slot can still lead elsewhere, to an earlier library's definition of the name that interposes
+// it (a library defining pthread_create or dlopen itself gets the C library's), and a replacement
+// goes by name whatever the slot holds: so they are left out only when the table's Bloom filter,
+// which holds every name from the offset on, rules out each name wanted here. A library that may
+// define one of them, or has no such table, gets the full pass.
+size_t ownSymbolsFrom(const ElfImage& image, const bool* wanted, int first, int end) {
+  if (image.bloom == nullptr) return SIZE_MAX;
+  for (int i = first; i < end; ++i) {
+    if (wanted[i] && mayExport(image, entries[i].symbol)) return SIZE_MAX;
+  }
+  return image.ownSymbolsFrom;
+}
+
+// One more than the highest symbol index below `limit` the image's import relocations use.
+size_t importedSymbolCount(const ElfImage& image, size_t limit) {
   size_t count = 0;
   ImportRelocations relocations(image);
   for (ElfW(Rela) relocation; relocations.next(relocation);) {
-    count = std::max<size_t>(count, ELF64_R_SYM(relocation.r_info) + 1);
+    const size_t index = ELF64_R_SYM(relocation.r_info);
+    if (index < limit) count = std::max(count, index + 1);
   }
   return count;
 }
@@ -133,7 +149,8 @@ void apply(ElfImage image, uint64_t library, int first, int end, PatchCounts& co
   }
   if (!anyWanted) return;
   const ImageStatus status = readDynamicTables(image);
-  const size_t symbolCount = status == ImageStatus::Ok ? importedSymbolCount(image) : 0;
+  const size_t symbolLimit = status == ImageStatus::Ok ? ownSymbolsFrom(image, wanted, first, end) : 0;
+  const size_t symbolCount = status == ImageStatus::Ok ? importedSymbolCount(image, symbolLimit) : 0;
   if (status == ImageStatus::Unreadable || !symbolsReadable(image, symbolCount)) {
     ++counts.unreadable;
     LOGW("hook: the tables of %s cannot be read, left alone", image.path);
@@ -149,6 +166,7 @@ void apply(ElfImage image, uint64_t library, int first, int end, PatchCounts& co
   SlotPage page;
   ImportRelocations relocations(image);
   for (ElfW(Rela) relocation; relocations.next(relocation);) {
+    if (ELF64_R_SYM(relocation.r_info) >= symbolLimit) continue;
     const ElfW(Sym)& symbol = image.symbols[ELF64_R_SYM(relocation.r_info)];
     if (symbol.st_name >= image.stringsSize ||
         !firstBytes[static_cast<unsigned char>(image.strings[symbol.st_name])]) {

@@ -14,6 +14,7 @@
 #include "hook/import_replacement.h"
 #include "hook/library_monitor.h"
 #include "hook/loaded_libraries.h"
+#include "hook/replacement_registry.h"
 #include "hook/tests/fixture_library.h"
 
 namespace risk::hook {
@@ -147,6 +148,25 @@ void BM_ReadTablesOfEveryLoadedLibrary(benchmark::State& state) {
   state.counters["libraries"] = read;
 }
 
+// A pass of the replacements registered so far (the loader's entry points and those above) over
+// every loaded library, each slot already holding its replacement: what a library monitor's pass
+// costs in its import relocations.
+int applyRegistered(dl_phdr_info* info, size_t, void* context) {
+  ElfImage image;
+  if (readSegments(*info, image)) registry::apply(image, 0, 0, registry::count(), *static_cast<PatchCounts*>(context));
+  return 0;
+}
+
+void BM_ImportPassOfEveryLoadedLibrary(benchmark::State& state) {
+  PatchCounts counts;
+  for (auto _ : state) {
+    counts = {};
+    dl_iterate_phdr(&applyRegistered, &counts);
+  }
+  state.counters["replacements"] = registry::count();
+  state.counters["slots"] = counts.alreadyPatched + counts.patched;
+}
+
 BENCHMARK(BM_PlainCall);
 BENCHMARK(BM_ReadTablesOfEveryLoadedLibrary);
 BENCHMARK(BM_PlainCallOfErrno);
@@ -156,6 +176,7 @@ BENCHMARK(BM_CodeQueryOfAnonymousCode)->Name("BM_CodeQueryOfAnonymousCode/unmoni
 BENCHMARK(BM_ReplacedCall);
 BENCHMARK(BM_ReplacedCallAfterAnotherParty);
 BENCHMARK(BM_DlopenOfALoadedLibraryMonitored);
+BENCHMARK(BM_ImportPassOfEveryLoadedLibrary);
 BENCHMARK(BM_LoadAndUnloadMonitored);
 BENCHMARK(BM_CodeQueryOfLibraryCode);
 BENCHMARK(BM_CodeQueryOfAnonymousCode);

@@ -6,11 +6,15 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
+#include "hook/elf_image.h"
 #include "hook/tests/fixture_library.h"
 
 namespace risk::hook {
@@ -169,6 +173,66 @@ TEST(ImportReplacementTest, TheFilterKeepsALibraryOut) {
             Status::Ok);
   EXPECT_NE(testing::findSlotHolding(a.path(), ::dlsym(RTLD_DEFAULT, "getegid")), 0u);
   EXPECT_NE(testing::findSlotHolding(c.path(), functionAddress(&replacementGetegid)), 0u);
+}
+
+std::atomic<int> pthreadCreateCalls{0};
+int replacementPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes,
+                             void* (*start)(void*), void* argument) {
+  pthreadCreateCalls.fetch_add(1);
+  return previous(&replacementPthreadCreate, __builtin_return_address(0))(thread, attributes, start,
+                                                                          argument);
+}
+
+bool skipAllBut(const char* path, void* context) {
+  return std::string(path) != static_cast<const char*>(context);
+}
+
+struct ImageSearch {
+  const char* path;
+  ElfImage image;
+  bool found = false;
+};
+
+int findImage(dl_phdr_info* info, size_t, void* context) {
+  auto& search = *static_cast<ImageSearch*>(context);
+  if (info->dlpi_name == nullptr || std::string(info->dlpi_name) != search.path) return 0;
+  search.found = readSegments(*info, search.image) && readDynamicTables(search.image) == ImageStatus::Ok;
+  return 1;
+}
+
+ElfImage imageOf(const char* path) {
+  ImageSearch search{path, {}};
+  dl_iterate_phdr(&findImage, &search);
+  EXPECT_TRUE(search.found) << path;
+  return search.image;
+}
+
+// A library's slot against a symbol it defines itself is bound to whichever definition comes first
+// (here the C library's): it still gets the replacement, which calls that definition.
+TEST(ImportReplacementTest, ReplacesInALibraryThatDefinesTheFunctionItself) {
+  const FixtureLibrary own(HOOK_FIXTURE_OWN_PTHREAD_CREATE);
+  const FixtureLibrary a(HOOK_FIXTURE_A);
+  ASSERT_TRUE(own.loaded() && a.loaded());
+  ASSERT_EQ(own.callInt("fixture_start_thread"), 0);
+  // The pass leaves out A's own definitions but not this library's.
+  EXPECT_TRUE(mayExport(imageOf(own.path().c_str()), "pthread_create"));
+  const ElfImage aImage = imageOf(a.path().c_str());
+  EXPECT_GT(aImage.ownSymbolsFrom, 0u);
+  EXPECT_TRUE(mayExport(aImage, "fixture_getpid"));
+  EXPECT_FALSE(mayExport(aImage, "pthread_create"));
+
+  PatchCounts counts;
+  ASSERT_EQ(replaceImport("pthread_create", functionAddress(&replacementPthreadCreate), &skipAllBut,
+                          const_cast<char*>(HOOK_FIXTURE_OWN_PTHREAD_CREATE), &counts),
+            Status::Ok);
+  EXPECT_EQ(counts.unreadable + counts.failed, 0);
+  EXPECT_NE(testing::findSlotHolding(own.path(), functionAddress(&replacementPthreadCreate)), 0u);
+  const int before = pthreadCreateCalls.load();
+  EXPECT_EQ(own.callInt("fixture_start_thread"), 0);
+  EXPECT_EQ(pthreadCreateCalls.load() - before, 1);
+  EXPECT_EQ(previousFunction(functionAddress(&replacementPthreadCreate),
+                             own.function<void*>("fixture_start_thread")),
+            ::dlsym(RTLD_DEFAULT, "pthread_create"));
 }
 
 TEST(ImportReplacementTest, RefusesWhatCannotBeAReplacement) {
