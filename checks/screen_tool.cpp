@@ -52,17 +52,11 @@ const char* nameOf(UnixSocketSource source) { return source == UnixSocketSource:
 }  // namespace
 
 std::string findScreenToolIn(const std::string& socketTable) {
-  std::string_view rest(socketTable);
-  while (!rest.empty()) {
-    const size_t newline = rest.find('\n');
-    std::string_view line = rest.substr(0, newline);
-    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-    std::string_view name;
-    bool listening = false;
-    if (!platform::unixTableLine(line, name, listening)) continue;
-    if (const char* tool = toolOfSocket(name)) return tool;
-  }
-  return "";
+  const char* found = nullptr;
+  platform::visitUnixTableNames(socketTable, false, [](std::string_view name, void* context) {
+    return (*static_cast<const char**>(context) = toolOfSocket(name)) == nullptr;
+  }, &found);
+  return found != nullptr ? found : "";
 }
 
 ScreenToolTable screenToolSockets() {

@@ -99,20 +99,23 @@ int tableNames(bool listenersOnly, UnixSocketNameVisitor visit, void* context) {
     const size_t lastNewline = text.rfind('\n');
     end = lastNewline == std::string::npos ? 0 : lastNewline + 1;
   }
-  std::string_view rest(text.data(), end);
-  while (!rest.empty()) {
-    const size_t newline = rest.find('\n');
-    std::string_view line = rest.substr(0, newline);
-    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-    std::string_view name;
-    bool listening = false;
-    if (!unixTableLine(line, name, listening) || name.empty() || (listenersOnly && !listening)) continue;
-    if (!visit(name, context)) break;
-  }
+  visitUnixTableNames(std::string_view(text.data(), end), listenersOnly, visit, context);
   return 0;
 }
 
 }  // namespace
+
+void visitUnixTableNames(std::string_view table, bool listenersOnly, UnixSocketNameVisitor visit, void* context) {
+  while (!table.empty()) {
+    const size_t newline = table.find('\n');
+    const std::string_view line = table.substr(0, newline);
+    table.remove_prefix(newline == std::string_view::npos ? table.size() : newline + 1);
+    std::string_view name;
+    bool listening = false;
+    if (!unixTableLine(line, name, listening) || name.empty() || (listenersOnly && !listening)) continue;
+    if (!visit(name, context)) return;
+  }
+}
 
 int visitUnixSocketNames(UnixSocketSource source, UnixSocketNameVisitor visit, void* context) {
   if (const int refused = testRefusal(source)) return refused;

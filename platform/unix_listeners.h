@@ -23,6 +23,10 @@ using UnixSocketNameVisitor = bool (*)(std::string_view name, void* context);
 // Under a fixture root (the Linux stand-in's tests) Diag gives the fixture table's listeners.
 int visitUnixSocketNames(UnixSocketSource source, UnixSocketNameVisitor visit, void* context);
 
+// Visits the names in a text of /proc/net/unix (every named socket, or the listening ones);
+// stops when `visit` returns false.
+void visitUnixTableNames(std::string_view table, bool listenersOnly, UnixSocketNameVisitor visit, void* context);
+
 // The socket name of a /proc/net/unix line ("" for an unnamed socket) and whether the socket
 // listens; false for a line that is not a socket's.
 bool unixTableLine(std::string_view line, std::string_view& name, bool& listening);
