@@ -43,7 +43,10 @@ void AndroidEventList::onEvent(uint32_t type, uint32_t code, const char* text) {
       break;
     case EVENT_HOST:
       if (code == 1) lastCallMs_.store(wallClockMs(), std::memory_order_relaxed);
-      if (code == 3 || code == 4) hostText_ = text;
+      if ((code == 3 || code == 4) && hostText_ != text) {
+        hostText_ = text;
+        noteStateTextChange();
+      }
       break;
     default:
       break;

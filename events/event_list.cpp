@@ -35,6 +35,7 @@ RiskEvent& EventList::takeSlot() {
   next_ = (next_ + 1) % kCapacity;
   record.delivered = false;
   record.serial = additions_.fetch_add(1, std::memory_order_release) + 1;
+  stateGeneration_.fetch_add(1, std::memory_order_release);
   return record;
 }
 

@@ -47,6 +47,10 @@ class EventList {
   // New events added so far; never wraps, so it changes with every one, also once the ring is
   // full and the count no longer does. The token flow compares it beside `stateText`.
   uint64_t additions() const { return additions_.load(std::memory_order_acquire); }
+  // Changes with every addition and every change of `stateText`, read without the lock, so that
+  // a caller that kept the text need not build it again while this is unchanged. Never wraps;
+  // starts at 1, leaving 0 to callers that have read no list.
+  uint64_t stateGeneration() const { return stateGeneration_.load(std::memory_order_acquire); }
 
   // Facts derived from the events, for the collectors and the situation reports. This list
   // derives none: it answers empty.
@@ -72,6 +76,9 @@ class EventList {
   // The i-th oldest held event; i < count_. Caller holds the lock.
   RiskEvent& heldEvent(uint32_t i);
   uint32_t heldCount() const { return count_; }
+  // A subclass whose `stateText` adds to the count calls it on each change of that part, under
+  // the write lock.
+  void noteStateTextChange() { stateGeneration_.fetch_add(1, std::memory_order_release); }
 
   EventListener* owner_;
   RwLock lock_;
@@ -104,6 +111,7 @@ class EventList {
   bool delivering_ = false;
   // Each record keeps its number as its serial. Written under the lock, read without it.
   std::atomic<uint64_t> additions_{0};
+  std::atomic<uint64_t> stateGeneration_{1};
 
   // The delivery queue; taken inside the list lock, never the other way round.
   std::mutex deliveryMutex_;
