@@ -62,14 +62,31 @@ std::string previousTokenOf(TokenRecord& memory, TokenRecord& stored) {
   return previous != nullptr ? previous->token : std::string();
 }
 
-// The count first: an event added between the two reads makes the next call ask again.
+// The generation first, then the count, the text last (`readStateText`): a change between the
+// reads makes the next call ask again.
 EventState eventState(RiskApp& app) {
   EventList* events = app.sdk().events();
   if (events == nullptr) return {};
   EventState state;
+  state.generation = events->stateGeneration();
   state.additions = events->additions();
-  state.text = events->stateText();
+  state.textRead = false;
   return state;
+}
+
+void readStateText(RiskApp& app, EventState& state) {
+  if (state.textRead) return;
+  state.text = app.sdk().events()->stateText();
+  state.textRead = true;
+}
+
+// For a state whose generation is not the noted one's: the count and the text decide. A state
+// found equal lends its generation to the noted one.
+bool eventContentDiffers(RiskApp& app, EventState& state, const EventState& previous) {
+  readStateText(app, state);
+  if (!state.sameContent(previous)) return true;
+  app.tokenState().adoptEventGeneration(previous, state);
+  return false;
 }
 
 RequestHeaderFields headerFor(RiskApp& app, const std::string& previousToken) {
@@ -300,6 +317,7 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   TokenState& tokens = app.tokenState();
   EventState state = eventState(app);
   TokenView view = viewOf(app, state);
+  if (view.eventStateChanged) view.eventStateChanged = eventContentDiffers(app, state, view.previousEventState);
   TokenRecord& memory = view.current;
   TokenRecord& stored = view.stored;
 
@@ -310,7 +328,8 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
     payload = buildPayload(app, previousToken, parameters);
     tokens.setPayload(payload);
     // Building took a while: a request of another caller may have noted the state since.
-    view.eventStateChanged = tokens.eventStateDiffers(state, view.previousEventState);
+    view.eventStateChanged = tokens.eventStateDiffers(state, view.previousEventState) &&
+                             eventContentDiffers(app, state, view.previousEventState);
   }
 
   int64_t now = wallClockMs();
@@ -319,6 +338,8 @@ TokenRecord obtainToken(RiskApp& app, const StringMap& parameters, bool cachedOn
   if (cachedOnly || (cached != nullptr && !refreshWanted(parameters, state, view))) {
     if (cached != nullptr) result = std::move(*cached);
   } else {
+    // Read before the request starts, so that it follows every change the note holds.
+    readStateText(app, state);
     result = requestFromServer(app, previousToken, payload, parameters);
     tokens.noteEventState(state);
   }

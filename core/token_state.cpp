@@ -18,7 +18,7 @@ TokenView TokenState::view(const EventState& state, const uint64_t* storeGenerat
     view.storedKept = true;
     view.stored = stored_;
   }
-  if (!(state == lastEventState_)) {
+  if (state.generation != lastEventState_.generation) {
     view.eventStateChanged = true;
     view.previousEventState = lastEventState_;
   }
@@ -49,7 +49,7 @@ void TokenState::setPayload(const ByteString& payload) {
 
 bool TokenState::eventStateDiffers(const EventState& state, EventState& previous) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (state == lastEventState_) return false;
+  if (state.generation == lastEventState_.generation) return false;
   previous = lastEventState_;
   return true;
 }
@@ -57,6 +57,12 @@ bool TokenState::eventStateDiffers(const EventState& state, EventState& previous
 void TokenState::noteEventState(const EventState& state) {
   std::lock_guard<std::mutex> lock(mutex_);
   lastEventState_ = state;
+}
+
+void TokenState::adoptEventGeneration(const EventState& previous, const EventState& state) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lastEventState_.generation != previous.generation || !lastEventState_.sameContent(state)) return;
+  lastEventState_.generation = state.generation;
 }
 
 bool TokenState::claimRequest() {

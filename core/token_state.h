@@ -15,11 +15,15 @@
 namespace risk {
 
 // What the token flow compares between requests: the event list's state text and its count of
-// additions, which changes with every new event also once the text no longer does.
+// additions, which changes with every new event also once the text no longer does. Both are
+// read after the list's state generation: an equal generation is an equal state, so the text
+// is read only once the generation differs, or for a request (which notes it).
 struct EventState {
+  uint64_t generation = 0;
   uint64_t additions = 0;
   std::string text;
-  bool operator==(const EventState& other) const { return additions == other.additions && text == other.text; }
+  bool textRead = true;
+  bool sameContent(const EventState& other) const { return additions == other.additions && text == other.text; }
 };
 
 // What one token call reads of the state, in one turn of its lock.
@@ -29,7 +33,8 @@ struct TokenView {
   // The stored pair's record, when the one kept was read at the store generation asked for.
   bool storedKept = false;
   TokenRecord stored;
-  // The event state against the one noted at the last request, and that one when they differ.
+  // The event state's generation against the one noted at the last request, and that state
+  // when they differ.
   bool eventStateChanged = false;
   EventState previousEventState;
 };
@@ -47,9 +52,15 @@ class TokenState {
   bool hasPayload() const;
   void setPayload(const ByteString& payload);
 
-  // True when `state` differs from the one noted at the last request; `previous` gets that one.
+  // True when the generation of `state` differs from the one noted at the last request;
+  // `previous` gets that state.
   bool eventStateDiffers(const EventState& state, EventState& previous) const;
+  // `state` has its text read.
   void noteEventState(const EventState& state);
+  // `state`, of another generation, was found equal to `previous`: while `previous` is still the
+  // noted one, the noted generation becomes that of `state`, so that the next calls compare
+  // no text.
+  void adoptEventGeneration(const EventState& previous, const EventState& state);
 
   // Claims the one request of the app; false when a request is in flight already.
   bool claimRequest();

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "core/stored_names.h"
 #include "core/token_flow.h"
 #include "crypto/encoding.h"
+#include "events/android_event_list.h"
 #include "events/event_list.h"
 
 namespace risk {
@@ -445,6 +448,78 @@ TEST(TokenEventState, ANewEventPastAFullRingStillAsksTheServer) {
   EXPECT_EQ(logs.count("pre:100 after:100"), 1);
   EXPECT_EQ(obtainToken(app, parameters, false).token, "token-2");
   EXPECT_EQ(sdk.postCount(), 2u);
+}
+
+// The shipped list, whose merged host events change the state text without an addition; it
+// counts the times the text is built.
+class HostTextList : public AndroidEventList {
+ public:
+  using AndroidEventList::AndroidEventList;
+  std::string stateText() override {
+    ++textBuilds;
+    return AndroidEventList::stateText();
+  }
+  std::atomic<int> textBuilds{0};
+};
+
+class HostTextSdk : public FakeSdk {
+ public:
+  HostTextSdk() { setUp(); }
+  std::unique_ptr<EventList> createEventList() override { return std::make_unique<HostTextList>(this); }
+  HostTextList& list() { return static_cast<HostTextList&>(*events()); }
+};
+
+// With a usable token only a change of the event state asks the server: the calls that ask, and
+// what they log, are those of a comparison of the texts and additions on every call. A call that
+// finds the list's generation unchanged builds no text.
+TEST(TokenEventState, HostTextChangesAskAndACachedCallBuildsNoText) {
+  LogRecorder logs;
+  HostTextSdk sdk;
+  FakeApp app("host-text", &sdk);
+  sdk.respondWith(issuingServer(true, app.appKey()));
+  app.setAppValue(kStoredTokenName, "stored-token");
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - 1000));
+  StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
+  struct Call {
+    const char* name;
+    std::function<void(EventList&)> before;
+    const char* logged;  // null: no request
+    bool textBuilt;
+  };
+  auto nothing = [](EventList&) {};
+  const Call calls[] = {
+      {"the first call of the process", nothing, "pre: after:0", true},
+      {"nothing changed", nothing, nullptr, false},
+      {"a host text", [](EventList& l) { l.addEvent(1000, 3, "abc"); }, "pre:0 after:1abc", true},
+      {"the same host text again", [](EventList& l) { l.addEvent(1000, 3, "abc"); }, nullptr, false},
+      {"another host text merged, nothing added", [](EventList& l) { l.addEvent(1000, 3, "def"); },
+       "pre:1abc after:1def", true},
+      {"a host text and back to the noted one",
+       [](EventList& l) {
+         l.addEvent(1000, 3, "x");
+         l.addEvent(1000, 3, "def");
+       },
+       nullptr, true},
+      {"nothing changed since the text was found equal", nothing, nullptr, false},
+      {"another event", [](EventList& l) { l.addEvent(5, 37, "found"); }, "pre:1def after:2def", true},
+      {"its repeat, merged", [](EventList& l) { l.addEvent(5, 37, "found"); }, nullptr, false},
+      {"a null host text merged", [](EventList& l) { l.addEvent(1000, 3, nullptr); }, "pre:2def after:2", true},
+  };
+  size_t posts = 0;
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    call.before(*sdk.events());
+    const int buildsBefore = sdk.list().textBuilds.load();
+    const std::string token = obtainToken(app, parameters, false).token;
+    if (call.logged != nullptr) {
+      ++posts;
+      EXPECT_EQ(logs.count(call.logged), 1);
+    }
+    EXPECT_EQ(sdk.postCount(), posts);
+    EXPECT_EQ(token, "token-" + std::to_string(posts));
+    EXPECT_EQ(sdk.list().textBuilds.load() != buildsBefore, call.textBuilt);
+  }
+  EXPECT_EQ(logs.countStartingWith("pre:"), static_cast<int>(posts));
 }
 
 TEST(TokenUsable, KindTokenAndExpiryDecide) {
