@@ -9,6 +9,7 @@
 #include "core/tests/token_test_fakes.h"
 #include "core/token_flow.h"
 #include "crypto/cipher_scheme.h"
+#include "events/android_event_list.h"
 
 namespace risk {
 namespace {
@@ -31,10 +32,13 @@ StringMap sampleData() {
 // every post with the same reply without keeping the request (no cost of the fake in the loop).
 class BenchSdk : public FakeSdk {
  public:
-  explicit BenchSdk(const std::string& appKey) {
+  // `withEvents`: the shipped event list, else none.
+  explicit BenchSdk(const std::string& appKey, bool withEvents = false) {
     auto scheme = makeCipherScheme(true, appKey);
     reply = enciphered(*scheme, responseEnvelope(1002, tokenReply("bench-token"), 0))->body;
+    if (withEvents) setUp();
   }
+  std::unique_ptr<EventList> createEventList() override { return std::make_unique<AndroidEventList>(this); }
   CollectReport collect(RiskApp&, const StringMap&, StringMap& output) override {
     for (const auto& entry : data) output.insert(entry);
     return {};
@@ -100,14 +104,23 @@ void BM_DeflateOfThePayload(benchmark::State& state) {
 }
 
 // The token flow's share of a cached call: memory and stored record, event state, decision.
-void BM_CachedObtainToken(benchmark::State& state) {
-  BenchSdk sdk(kBenchAppKey);
+// `withEvents`: the shipped list holds a few findings and a host text, as a process's does.
+void cachedObtainToken(benchmark::State& state, bool withEvents) {
+  BenchSdk sdk(kBenchAppKey, withEvents);
+  if (withEvents) {
+    sdk.events()->addEvent(EVENT_HOOK, 37, "a hooking framework");
+    sdk.events()->addEvent(EVENT_ROOT, 2, "/system/xbin/su");
+    sdk.events()->addEvent(EVENT_HOST, 3, "a host text longer than a short string keeps inline");
+  }
   FakeApp app(kBenchAppKey, &sdk);
   StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
   obtainToken(app, parameters, false);
   for (auto _ : state) benchmark::DoNotOptimize(obtainToken(app, parameters, false));
   if (sdk.posts != 1) state.SkipWithError("the cached call asked the server");
 }
+
+void BM_CachedObtainToken(benchmark::State& state) { cachedObtainToken(state, false); }
+void BM_CachedObtainTokenWithEvents(benchmark::State& state) { cachedObtainToken(state, true); }
 
 // The container's share of a request: its archive around the same payload.
 void BM_PackContainerOfThePayload(benchmark::State& state) {
@@ -118,6 +131,7 @@ void BM_PackContainerOfThePayload(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CachedObtainToken);
+BENCHMARK(BM_CachedObtainTokenWithEvents);
 BENCHMARK(BM_FullRequestLegacy);
 BENCHMARK(BM_FullRequestGuoMi);
 BENCHMARK(BM_ExchangeLegacy);
