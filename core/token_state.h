@@ -22,6 +22,7 @@ struct EventState {
   uint64_t generation = 0;
   uint64_t additions = 0;
   std::string text;
+  // False until `text` is read; a state without a list has nothing to read.
   bool textRead = true;
   bool sameContent(const EventState& other) const { return additions == other.additions && text == other.text; }
 };
