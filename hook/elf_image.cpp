@@ -177,9 +177,8 @@ ImageStatus readDynamicTables(ElfImage& image) {
   if (gnuHash % alignof(ElfW(Addr)) != 0 || loadSegmentHolding(image, gnuHash, kHashHeaderSize) == nullptr) {
     gnuHash = 0;
   }
-  if (symbols == 0 || loadSegmentHolding(image, symbols, sizeof(ElfW(Sym))) == nullptr) {
-    return ImageStatus::Malformed;
-  }
+  const ElfW(Phdr)* symbolsSegment = symbols != 0 ? loadSegmentHolding(image, symbols, sizeof(ElfW(Sym))) : nullptr;
+  if (symbolsSegment == nullptr) return ImageStatus::Malformed;
   const MemoryRange tables[] = {{strings, values.stringsSize}, {plt, pltSize}, {relocations, relocationsSize},
                                 {packed, packedSize}};
   for (const MemoryRange& table : tables) {
@@ -188,6 +187,7 @@ ImageStatus readDynamicTables(ElfImage& image) {
     }
   }
   image.symbols = reinterpret_cast<const ElfW(Sym)*>(symbols);
+  image.symbolsSegmentEnd = image.bias + symbolsSegment->p_vaddr + symbolsSegment->p_memsz;
   image.strings = reinterpret_cast<const char*>(strings);
   image.stringsSize = values.stringsSize;
   image.pltRelocations = reinterpret_cast<const ElfW(Rela)*>(plt);
@@ -283,9 +283,8 @@ bool mayExport(const ElfImage& image, const char* name) {
 
 const ElfW(Sym)* symbolEntry(const ElfImage& image, size_t index) {
   const auto start = reinterpret_cast<uintptr_t>(image.symbols);
-  if (image.symbols == nullptr || index >= (UINTPTR_MAX - start) / sizeof(ElfW(Sym))) return nullptr;
-  const ElfW(Sym)* entry = image.symbols + index;
-  return loadSegmentHolding(image, reinterpret_cast<uintptr_t>(entry), sizeof *entry) != nullptr ? entry : nullptr;
+  if (image.symbols == nullptr || start >= image.symbolsSegmentEnd) return nullptr;
+  return index < (image.symbolsSegmentEnd - start) / sizeof(ElfW(Sym)) ? image.symbols + index : nullptr;
 }
 
 MemoryRange nameBytes(const ElfImage& image, const ElfW(Sym)& symbol, size_t length) {

@@ -27,6 +27,7 @@ struct ElfImage {
   AddressRange span;   // from the lowest to the highest loaded byte
   AddressRange relro;  // made read-only by the loader once relocated
   const ElfW(Sym)* symbols = nullptr;
+  uintptr_t symbolsSegmentEnd = 0;  // the end of the loaded segment holding the symbols
   const char* strings = nullptr;
   size_t stringsSize = 0;
   const ElfW(Rela)* pltRelocations = nullptr;  // DT_JMPREL

@@ -31,8 +31,7 @@ void settle(std::vector<ImportSearch>& searches, PageQuestion& question) {
   }
 }
 
-void readDynamicSections(std::vector<ImportSearch>& searches) {
-  PageQuestion question(searches.size());
+void readDynamicSections(std::vector<ImportSearch>& searches, PageQuestion& question) {
   for (size_t i = 0; i < searches.size(); ++i) {
     if (!searching(searches[i])) continue;
     AddressRange dynamic;
@@ -42,8 +41,7 @@ void readDynamicSections(std::vector<ImportSearch>& searches) {
   settle(searches, question);
 }
 
-void readTables(std::vector<ImportSearch>& searches) {
-  PageQuestion question(searches.size());
+void readTables(std::vector<ImportSearch>& searches, PageQuestion& question) {
   for (size_t i = 0; i < searches.size(); ++i) {
     if (!searching(searches[i])) continue;
     searches[i].status = readDynamicTables(searches[i].image);
@@ -55,8 +53,7 @@ void readTables(std::vector<ImportSearch>& searches) {
 }
 
 // A filter whose words cannot be read is dropped: the library gets the full search.
-void readBloomWords(std::vector<ImportSearch>& searches, const Names& names) {
-  PageQuestion question(searches.size());
+void readBloomWords(std::vector<ImportSearch>& searches, PageQuestion& question, const Names& names) {
   for (size_t i = 0; i < searches.size(); ++i) {
     if (!searching(searches[i])) continue;
     readBloomFilter(searches[i].image);
@@ -87,8 +84,7 @@ size_t ownSymbolsFrom(const ImportSearch& search, const Names& names) {
   return search.image.ownSymbolsFrom;
 }
 
-void readSymbols(std::vector<ImportSearch>& searches, const Names& names, Candidates& candidates) {
-  PageQuestion question(searches.size());
+void readSymbols(std::vector<ImportSearch>& searches, PageQuestion& question, const Names& names, Candidates& candidates) {
   for (size_t i = 0; i < searches.size(); ++i) {
     ImportSearch& search = searches[i];
     if (!searching(search)) continue;
@@ -113,8 +109,7 @@ const ElfW(Sym)& symbolOf(const ImportSearch& search, const ElfW(Rela)& relocati
   return search.image.symbols[ELF64_R_SYM(relocation.r_info)];
 }
 
-void readNames(std::vector<ImportSearch>& searches, const Names& names, const Candidates& candidates) {
-  PageQuestion question(searches.size());
+void readNames(std::vector<ImportSearch>& searches, PageQuestion& question, const Names& names, const Candidates& candidates) {
   for (size_t i = 0; i < searches.size(); ++i) {
     if (!searching(searches[i])) continue;
     for (const ElfW(Rela)& relocation : candidates[i]) {
@@ -153,12 +148,13 @@ void searchImports(std::vector<ImportSearch>& searches, const char* const* names
     searched.length[n] = std::strlen(names[n]);
     searched.longest = std::max(searched.longest, searched.length[n]);
   }
-  readDynamicSections(searches);
-  readTables(searches);
-  readBloomWords(searches, searched);
+  PageQuestion question(searches.size());
+  readDynamicSections(searches, question);
+  readTables(searches, question);
+  readBloomWords(searches, question, searched);
   Candidates candidates(searches.size());
-  readSymbols(searches, searched, candidates);
-  readNames(searches, searched, candidates);
+  readSymbols(searches, question, searched, candidates);
+  readNames(searches, question, searched, candidates);
   for (size_t i = 0; i < searches.size(); ++i) {
     if (searching(searches[i])) match(searches[i], searched, candidates[i]);
   }

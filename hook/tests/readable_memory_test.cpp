@@ -76,7 +76,7 @@ TEST_F(Pages, SeveralRangesAreReadableOnlyTogether) {
 }
 
 // One question for several owners: the answer of each is its own pages', however the pages of
-// all of them lie and repeat.
+// all of them lie and repeat; a page found readable is not asked about again.
 TEST_F(Pages, AQuestionForSeveralOwnersAnswersEachOne) {
   const uintptr_t base = reinterpret_cast<uintptr_t>(base_);
   PageQuestion question(4);
@@ -92,13 +92,19 @@ TEST_F(Pages, AQuestionForSeveralOwnersAnswersEachOne) {
   EXPECT_FALSE(question.readable(1));
   EXPECT_FALSE(question.readable(2));
   EXPECT_TRUE(question.readable(3));
-  // A later question is asked on its own; an owner found unreadable stays so.
+  // The next answer is about the pages added since.
   question.add(1, base, 1);
   question.add(3, base + page_, 1);  // the protected page
   question.ask();
-  EXPECT_FALSE(question.readable(1));
+  EXPECT_TRUE(question.readable(1));
+  EXPECT_TRUE(question.readable(2));
   EXPECT_FALSE(question.readable(3));
+  // The first page is known readable by now: protecting it does not change the answer.
+  ASSERT_EQ(::mprotect(base_, page_, PROT_NONE), 0);
+  question.add(0, base + 200, 1);
+  question.ask();
   EXPECT_TRUE(question.readable(0));
+  ASSERT_EQ(::mprotect(base_, page_, PROT_READ | PROT_WRITE), 0);
 }
 
 TEST(ReadableMemoryTest, OrdinaryMemoryIsReadableAndNullOrWrappingRangesAreNot) {
