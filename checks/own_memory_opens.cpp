@@ -170,10 +170,7 @@ bool announceOwnMemoryOpens() {
   static std::once_flag once;
   std::call_once(once, [] {
     ownPid = sys::getpid();
-    struct Replacement {
-      const char* symbol;
-      void* function;
-    } const replacements[] = {
+    const hook::ImportReplacement replacements[] = {
         {"open", reinterpret_cast<void*>(&openAnnounced)},
         {"open64", reinterpret_cast<void*>(&open64Announced)},
         {"openat", reinterpret_cast<void*>(&openatAnnounced)},
@@ -183,13 +180,16 @@ bool announceOwnMemoryOpens() {
         {"fopen", reinterpret_cast<void*>(&fopenAnnounced)},
         {"fopen64", reinterpret_cast<void*>(&fopen64Announced)},
     };
+    constexpr size_t kCount = sizeof replacements / sizeof replacements[0];
+    hook::Status statuses[kCount];
+    // One pass over the libraries for all of them.
+    hook::replaceImports(replacements, kCount, statuses, &isSanitizerRuntime);
     bool any = false;
-    for (const Replacement& replacement : replacements) {
-      const hook::Status status = hook::replaceImport(replacement.symbol, replacement.function, &isSanitizerRuntime);
-      any = any || status == hook::Status::Ok;
-      if (status != hook::Status::Ok && status != hook::Status::Disabled) {
+    for (size_t i = 0; i < kCount; ++i) {
+      any = any || statuses[i] == hook::Status::Ok;
+      if (statuses[i] != hook::Status::Ok && statuses[i] != hook::Status::Disabled) {
         LOGW("memory watch: %s not replaced (%d): this process's opens of it count as another's",
-             replacement.symbol, static_cast<int>(status));
+             replacements[i].symbol, static_cast<int>(statuses[i]));
       }
     }
     announced.store(any, std::memory_order_release);

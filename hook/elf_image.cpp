@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hook/readable_memory.h"
-#include "platform/system.h"
 
 namespace risk::hook {
 namespace {
@@ -14,6 +12,9 @@ namespace {
 // Android's packed relocation tags (DT_LOOS + 4 and + 5).
 constexpr ElfW(Sxword) kAndroidRela = 0x60000011;
 constexpr ElfW(Sxword) kAndroidRelaSize = 0x60000012;
+
+constexpr size_t kHashHeaderSize = 4 * sizeof(uint32_t);
+constexpr uint32_t kBloomWordBits = 8 * sizeof(ElfW(Addr));
 
 struct DynamicValues {
   ElfW(Addr) symbols = 0, strings = 0, pltRelocations = 0, relocations = 0, packed = 0, gnuHash = 0;
@@ -50,14 +51,6 @@ uintptr_t resolve(const ElfImage& image, ElfW(Addr) value) {
     return image.bias + value;
   }
   return 0;
-}
-
-ImageStatus checkTable(const ElfImage& image, uintptr_t address, size_t size) {
-  if (size == 0) return ImageStatus::Ok;
-  if (address == 0 || loadSegmentHolding(image, address, size) == nullptr)
-    return ImageStatus::Malformed;
-  return isReadable(reinterpret_cast<const void*>(address), size) ? ImageStatus::Ok
-                                                                  : ImageStatus::Unreadable;
 }
 
 void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
@@ -110,40 +103,10 @@ void collect(const ElfW(Dyn)& entry, DynamicValues& values) {
 }
 
 // Reads the dynamic section up to DT_NULL.
-ImageStatus readDynamicValues(const ElfImage& image, DynamicValues& values) {
-  for (size_t i = 0; i < image.segmentCount; ++i) {
-    const ElfW(Phdr)& segment = image.segments[i];
-    AddressRange range;
-    if (segment.p_type != PT_DYNAMIC) continue;
-    if (!rangeOf(image.bias, segment, range)) return ImageStatus::Malformed;
-    const ImageStatus status = checkTable(image, range.start, range.end - range.start);
-    if (status != ImageStatus::Ok) return status;
-    const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(range.start);
-    const size_t count = (range.end - range.start) / sizeof(ElfW(Dyn));
-    for (size_t e = 0; e < count && entries[e].d_tag != DT_NULL; ++e) collect(entries[e], values);
-    return ImageStatus::Ok;
-  }
-  return ImageStatus::NoTables;
-}
-
-// The GNU hash table's header and Bloom filter, left out (the image keeps no filter) when they do
-// not lie in a loaded segment or cannot be read. The header was checked with the other tables.
-void readBloomFilter(ElfImage& image, uintptr_t header, size_t pageSize) {
-  const auto* words = reinterpret_cast<const uint32_t*>(header);
-  const uint32_t symbolOffset = words[1], bloomWords = words[2], bloomShift = words[3];
-  const uintptr_t bloom = header + 4 * sizeof(uint32_t);
-  if (bloomWords == 0 || bloomShift >= 8 * sizeof(uint32_t) ||
-      bloomWords > (UINTPTR_MAX - bloom) / sizeof(ElfW(Addr)))
-    return;
-  const size_t bloomSize = bloomWords * sizeof(ElfW(Addr));
-  if (loadSegmentHolding(image, bloom, bloomSize) == nullptr) return;
-  // Readability goes by page: a filter ending in the header's page needs no question of its own.
-  const uintptr_t headerPageEnd = (header | (pageSize - 1)) + 1;
-  if (bloom + bloomSize > headerPageEnd && !isReadable(reinterpret_cast<const void*>(bloom), bloomSize)) return;
-  image.bloom = reinterpret_cast<const ElfW(Addr)*>(bloom);
-  image.bloomWords = bloomWords;
-  image.bloomShift = bloomShift;
-  image.ownSymbolsFrom = symbolOffset;
+void readDynamicValues(const AddressRange& range, DynamicValues& values) {
+  const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(range.start);
+  const size_t count = (range.end - range.start) / sizeof(ElfW(Dyn));
+  for (size_t e = 0; e < count && entries[e].d_tag != DT_NULL; ++e) collect(entries[e], values);
 }
 
 uint32_t gnuHashOf(const char* name) {
@@ -174,11 +137,24 @@ bool readSegments(const dl_phdr_info& info, ElfImage& image) {
   return image.span.start < image.span.end;
 }
 
-ImageStatus readDynamicTables(ElfImage& image) {
-  DynamicValues values;
-  if (const ImageStatus status = readDynamicValues(image, values); status != ImageStatus::Ok) {
-    return status;
+ImageStatus dynamicSection(const ElfImage& image, AddressRange& range) {
+  for (size_t i = 0; i < image.segmentCount; ++i) {
+    const ElfW(Phdr)& segment = image.segments[i];
+    if (segment.p_type != PT_DYNAMIC) continue;
+    if (!rangeOf(image.bias, segment, range) || range.start == range.end ||
+        loadSegmentHolding(image, range.start, range.end - range.start) == nullptr) {
+      return ImageStatus::Malformed;
+    }
+    return ImageStatus::Ok;
   }
+  return ImageStatus::NoTables;
+}
+
+ImageStatus readDynamicTables(ElfImage& image) {
+  AddressRange dynamic;
+  if (const ImageStatus status = dynamicSection(image, dynamic); status != ImageStatus::Ok) return status;
+  DynamicValues values;
+  readDynamicValues(dynamic, values);
   if (values.symbols == 0 || values.strings == 0) return ImageStatus::NoTables;
   if (values.symbolEntry != sizeof(ElfW(Sym)) || values.relaEntry != sizeof(ElfW(Rela))) {
     return ImageStatus::Malformed;
@@ -197,24 +173,21 @@ ImageStatus readDynamicTables(ElfImage& image) {
   relocationsSize -= relative * sizeof(ElfW(Rela));
   const uintptr_t packed = resolve(image, values.packed);
   const size_t packedSize = packed != 0 ? values.packedSize : 0;
-  constexpr size_t kGnuHashHeaderSize = 4 * sizeof(uint32_t);
   uintptr_t gnuHash = resolve(image, values.gnuHash);
-  if (gnuHash % alignof(ElfW(Addr)) != 0 || loadSegmentHolding(image, gnuHash, kGnuHashHeaderSize) == nullptr) {
+  if (gnuHash % alignof(ElfW(Addr)) != 0 || loadSegmentHolding(image, gnuHash, kHashHeaderSize) == nullptr) {
     gnuHash = 0;
   }
-  if (symbols == 0 || loadSegmentHolding(image, symbols, sizeof(ElfW(Sym))) == nullptr) {
-    return ImageStatus::Malformed;
-  }
-  // Each table inside a loaded segment, then all of them readable: one question to the kernel.
+  const ElfW(Phdr)* symbolsSegment = symbols != 0 ? loadSegmentHolding(image, symbols, sizeof(ElfW(Sym))) : nullptr;
+  if (symbolsSegment == nullptr) return ImageStatus::Malformed;
   const MemoryRange tables[] = {{strings, values.stringsSize}, {plt, pltSize}, {relocations, relocationsSize},
-                                {packed, packedSize}, {gnuHash, gnuHash != 0 ? kGnuHashHeaderSize : 0}};
+                                {packed, packedSize}};
   for (const MemoryRange& table : tables) {
     if (table.size != 0 && (table.start == 0 || loadSegmentHolding(image, table.start, table.size) == nullptr)) {
       return ImageStatus::Malformed;
     }
   }
-  if (!areReadable(tables, sizeof tables / sizeof tables[0])) return ImageStatus::Unreadable;
   image.symbols = reinterpret_cast<const ElfW(Sym)*>(symbols);
+  image.symbolsSegmentEnd = image.bias + symbolsSegment->p_vaddr + symbolsSegment->p_memsz;
   image.strings = reinterpret_cast<const char*>(strings);
   image.stringsSize = values.stringsSize;
   image.pltRelocations = reinterpret_cast<const ElfW(Rela)*>(plt);
@@ -223,8 +196,37 @@ ImageStatus readDynamicTables(ElfImage& image) {
   image.relocationCount = relocationsSize / sizeof(ElfW(Rela));
   image.packedRelocations = reinterpret_cast<const uint8_t*>(packed);
   image.packedSize = packedSize;
-  if (gnuHash != 0) readBloomFilter(image, gnuHash, static_cast<size_t>(platform::pageSize()));
+  image.hashHeader = reinterpret_cast<const uint32_t*>(gnuHash);
   return ImageStatus::Ok;
+}
+
+size_t tablesReadWhole(const ElfImage& image, MemoryRange (&ranges)[kTablesReadWhole]) {
+  const MemoryRange tables[] = {
+      {reinterpret_cast<uintptr_t>(image.pltRelocations), image.pltRelocationCount * sizeof(ElfW(Rela))},
+      {reinterpret_cast<uintptr_t>(image.relocations), image.relocationCount * sizeof(ElfW(Rela))},
+      {reinterpret_cast<uintptr_t>(image.packedRelocations), image.packedSize},
+      {reinterpret_cast<uintptr_t>(image.hashHeader), image.hashHeader != nullptr ? kHashHeaderSize : 0}};
+  size_t count = 0;
+  for (const MemoryRange& table : tables) {
+    if (table.size != 0) ranges[count++] = table;
+  }
+  return count;
+}
+
+void readBloomFilter(ElfImage& image) {
+  if (image.hashHeader == nullptr) return;
+  const uint32_t symbolOffset = image.hashHeader[1], bloomWords = image.hashHeader[2],
+                 bloomShift = image.hashHeader[3];
+  const uintptr_t bloom = reinterpret_cast<uintptr_t>(image.hashHeader) + kHashHeaderSize;
+  if (bloomWords == 0 || bloomShift >= 8 * sizeof(uint32_t) ||
+      bloomWords > (UINTPTR_MAX - bloom) / sizeof(ElfW(Addr)) ||
+      loadSegmentHolding(image, bloom, bloomWords * sizeof(ElfW(Addr))) == nullptr) {
+    return;
+  }
+  image.bloom = reinterpret_cast<const ElfW(Addr)*>(bloom);
+  image.bloomWords = bloomWords;
+  image.bloomShift = bloomShift;
+  image.ownSymbolsFrom = symbolOffset;
 }
 
 namespace {
@@ -265,30 +267,37 @@ int loaderProtection(const ElfImage& image, uintptr_t address, size_t pageSize) 
   return protection;
 }
 
+const ElfW(Addr)* bloomWordOf(const ElfImage& image, const char* name) {
+  if (image.bloom == nullptr) return nullptr;
+  return &image.bloom[(gnuHashOf(name) / kBloomWordBits) % image.bloomWords];
+}
+
 bool mayExport(const ElfImage& image, const char* name) {
-  if (image.bloom == nullptr) return true;
-  constexpr uint32_t kWordBits = 8 * sizeof(ElfW(Addr));
+  const ElfW(Addr)* word = bloomWordOf(image, name);
+  if (word == nullptr) return true;
   const uint32_t hash = gnuHashOf(name);
-  const ElfW(Addr) word = image.bloom[(hash / kWordBits) % image.bloomWords];
-  const ElfW(Addr) mask = (ElfW(Addr){1} << (hash % kWordBits)) |
-                          (ElfW(Addr){1} << ((hash >> image.bloomShift) % kWordBits));
-  return (word & mask) == mask;
+  const ElfW(Addr) mask = (ElfW(Addr){1} << (hash % kBloomWordBits)) |
+                          (ElfW(Addr){1} << ((hash >> image.bloomShift) % kBloomWordBits));
+  return (*word & mask) == mask;
 }
 
-bool symbolsReadable(const ElfImage& image, size_t count) {
-  if (count == 0) return true;
-  if (image.symbols == nullptr || count > SIZE_MAX / sizeof(ElfW(Sym))) return false;
+const ElfW(Sym)* symbolEntry(const ElfImage& image, size_t index) {
   const auto start = reinterpret_cast<uintptr_t>(image.symbols);
-  return checkTable(image, start, count * sizeof(ElfW(Sym))) == ImageStatus::Ok;
+  if (image.symbols == nullptr || start >= image.symbolsSegmentEnd) return nullptr;
+  return index < (image.symbolsSegmentEnd - start) / sizeof(ElfW(Sym)) ? image.symbols + index : nullptr;
 }
 
-const char* functionSymbolName(const ElfImage& image, size_t index) {
-  const ElfW(Sym)& symbol = image.symbols[index];
+MemoryRange nameBytes(const ElfImage& image, const ElfW(Sym)& symbol, size_t length) {
   const unsigned type = ELF64_ST_TYPE(symbol.st_info);
-  if (type != STT_FUNC && type != STT_NOTYPE && type != STT_GNU_IFUNC) return nullptr;
-  if (symbol.st_name >= image.stringsSize) return nullptr;
-  const char* name = image.strings + symbol.st_name;
-  return std::memchr(name, '\0', image.stringsSize - symbol.st_name) != nullptr ? name : nullptr;
+  if (type != STT_FUNC && type != STT_NOTYPE && type != STT_GNU_IFUNC) return {0, 0};
+  if (symbol.st_name >= image.stringsSize) return {0, 0};
+  return {reinterpret_cast<uintptr_t>(image.strings) + symbol.st_name,
+          std::min(length + 1, image.stringsSize - symbol.st_name)};
+}
+
+bool isNamed(const ElfImage& image, const ElfW(Sym)& symbol, const char* name, size_t length) {
+  const MemoryRange bytes = nameBytes(image, symbol, length);
+  return bytes.size == length + 1 && std::memcmp(reinterpret_cast<const char*>(bytes.start), name, length + 1) == 0;
 }
 
 }  // namespace risk::hook

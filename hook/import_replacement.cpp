@@ -9,7 +9,7 @@
 
 #include "hook/got_patch.h"
 #include "hook/hooks_disabled.h"
-#include "hook/import_relocations.h"
+#include "hook/import_search.h"
 #include "hook/library_monitor_pass.h"
 #include "hook/library_table.h"
 #include "hook/machine.h"
@@ -82,32 +82,6 @@ void patchSlot(const ElfImage& image, uint64_t library, int index, const ElfW(Re
   ++counts.patched;
 }
 
-// Where the symbols this pass can leave out begin: a library binds most of its slots to its own
-// definitions (libstdc++ some 1,500), and those lie from the GNU hash table's offset on. Such a
-// slot can still lead elsewhere, to an earlier library's definition of the name that interposes
-// it (a library defining pthread_create or dlopen itself gets the C library's), and a replacement
-// goes by name whatever the slot holds: so they are left out only when the table's Bloom filter,
-// which holds every name from the offset on, rules out each name wanted here. A library that may
-// define one of them, or has no such table, gets the full pass.
-size_t ownSymbolsFrom(const ElfImage& image, const bool* wanted, int first, int end) {
-  if (image.bloom == nullptr) return SIZE_MAX;
-  for (int i = first; i < end; ++i) {
-    if (wanted[i] && mayExport(image, entries[i].symbol)) return SIZE_MAX;
-  }
-  return image.ownSymbolsFrom;
-}
-
-// One more than the highest symbol index below `limit` the image's import relocations use.
-size_t importedSymbolCount(const ElfImage& image, size_t limit) {
-  size_t count = 0;
-  ImportRelocations relocations(image);
-  for (ElfW(Rela) relocation; relocations.next(relocation);) {
-    const size_t index = ELF64_R_SYM(relocation.r_info);
-    if (index < limit) count = std::max(count, index + 1);
-  }
-  return count;
-}
-
 }  // namespace
 
 namespace registry {
@@ -140,71 +114,76 @@ Status add(const char* symbol, void* replacement, LibraryFilter skip, void* skip
 
 int count() { return entryCount.load(std::memory_order_acquire); }
 
-void apply(ElfImage image, uint64_t library, int first, int end, PatchCounts& counts) {
-  bool wanted[table::kMaxEntries] = {};
-  bool anyWanted = false;
-  for (int i = first; i < end; ++i) {
-    wanted[i] = entries[i].skip == nullptr || !entries[i].skip(image.path, entries[i].skipContext);
-    anyWanted = anyWanted || wanted[i];
-  }
-  if (!anyWanted) return;
-  const ImageStatus status = readDynamicTables(image);
-  const size_t symbolLimit = status == ImageStatus::Ok ? ownSymbolsFrom(image, wanted, first, end) : 0;
-  const size_t symbolCount = status == ImageStatus::Ok ? importedSymbolCount(image, symbolLimit) : 0;
-  if (status == ImageStatus::Unreadable || !symbolsReadable(image, symbolCount)) {
-    ++counts.unreadable;
-    LOGW("hook: the tables of %s cannot be read, left alone", image.path);
-    return;
-  }
-  // A name's first byte rules most relocations out before the name is checked and compared
-  // (libraries bind thousands of symbols through their slots).
-  bool firstBytes[256] = {};
-  for (int i = first; i < end; ++i) {
-    if (wanted[i]) firstBytes[static_cast<unsigned char>(entries[i].symbol[0])] = true;
-  }
-  // Slots come in table order, a page's slots mostly together.
-  SlotPage page;
-  ImportRelocations relocations(image);
-  for (ElfW(Rela) relocation; relocations.next(relocation);) {
-    if (ELF64_R_SYM(relocation.r_info) >= symbolLimit) continue;
-    const ElfW(Sym)& symbol = image.symbols[ELF64_R_SYM(relocation.r_info)];
-    if (symbol.st_name >= image.stringsSize ||
-        !firstBytes[static_cast<unsigned char>(image.strings[symbol.st_name])]) {
-      continue;
-    }
-    const char* name = functionSymbolName(image, ELF64_R_SYM(relocation.r_info));
-    if (name == nullptr) continue;
-    for (int i = first; i < end; ++i) {
-      if (wanted[i] && std::strcmp(name, entries[i].symbol) == 0) {
-        patchSlot(image, library, i, relocation, page, counts);
+void apply(const std::vector<LibraryJob>& jobs, PatchCounts& counts) {
+  static_assert(table::kMaxEntries <= kMaxSearchedNames, "every entry must fit a search");
+  const int count = entryCount.load(std::memory_order_acquire);
+  const char* names[table::kMaxEntries];
+  for (int i = 0; i < count; ++i) names[i] = entries[i].symbol;
+  std::vector<ImportSearch> searches(jobs.size());
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    searches[j].image = jobs[j].image;
+    for (int i = jobs[j].first; i < std::min(jobs[j].end, count); ++i) {
+      if (entries[i].skip == nullptr || !entries[i].skip(jobs[j].image.path, entries[i].skipContext)) {
+        searches[j].wanted |= uint32_t{1} << i;
       }
+    }
+  }
+  searchImports(searches, names, count);
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    const ImportSearch& search = searches[j];
+    if (search.wanted != 0 && search.status == ImageStatus::Unreadable) {
+      ++counts.unreadable;
+      LOGW("hook: the tables of %s cannot be read, left alone", search.image.path);
+    }
+    // Slots come in table order, a page's slots mostly together.
+    SlotPage page;
+    for (const ImportMatch& match : search.matches) {
+      patchSlot(search.image, jobs[j].library, match.name, match.relocation, page, counts);
     }
   }
 }
 
 }  // namespace registry
 
-Status replaceImport(const char* symbol, void* replacement, LibraryFilter skip, void* skipContext,
-                     PatchCounts* counts) {
-  if (hooksDisabled()) return Status::Disabled;
-  if (symbol == nullptr || *symbol == '\0' || replacement == nullptr)
-    return Status::InvalidArgument;
-  // The monitor first: a library loaded from now on gets this replacement too. When it is new,
+void replaceImports(const ImportReplacement* replacements, size_t count, Status* statuses,
+                    LibraryFilter skip, void* skipContext, PatchCounts* counts) {
+  const bool disabled = hooksDisabled();
+  bool anyValid = false;
+  for (size_t i = 0; i < count; ++i) {
+    const ImportReplacement& r = replacements[i];
+    const bool valid = r.symbol != nullptr && *r.symbol != '\0' && r.replacement != nullptr;
+    statuses[i] = disabled ? Status::Disabled : valid ? Status::Ok : Status::InvalidArgument;
+    anyValid = anyValid || statuses[i] == Status::Ok;
+  }
+  if (!anyValid) return;
+  // The monitor first: a library loaded from now on gets these replacements too. When it is new,
   // this installation's pass is its first one as well: every library is new to that pass and
   // gets every registered replacement, so one walk over the libraries serves both.
   bool monitorNew = false;
   registerLibraryMonitor(monitorNew);
-  int index = 0;
-  bool existed = false;
-  const Status status = registry::add(symbol, replacement, skip, skipContext,
-                                      ::dlsym(RTLD_DEFAULT, symbol), index, existed);
-  PatchCounts local;
-  if (status != Status::Ok || existed) {
-    if (monitorNew) runPass(-1, local);
-    return status;
+  int first = table::kMaxEntries, end = 0;  // the entries new here, and any added between them
+  for (size_t i = 0; i < count; ++i) {
+    const ImportReplacement& r = replacements[i];
+    if (statuses[i] != Status::Ok) continue;
+    int index = 0;
+    bool existed = false;
+    statuses[i] = registry::add(r.symbol, r.replacement, skip, skipContext, ::dlsym(RTLD_DEFAULT, r.symbol),
+                                index, existed);
+    if (statuses[i] != Status::Ok || existed) continue;
+    first = std::min(first, index);
+    end = std::max(end, index + 1);
   }
-  runPass(index, counts != nullptr ? *counts : local);
-  return Status::Ok;
+  if (first >= end) first = end = 0;
+  PatchCounts local;
+  if (first < end || monitorNew) runPass(first, end, counts != nullptr ? *counts : local);
+}
+
+Status replaceImport(const char* symbol, void* replacement, LibraryFilter skip, void* skipContext,
+                     PatchCounts* counts) {
+  const ImportReplacement one{symbol, replacement};
+  Status status = Status::Ok;
+  replaceImports(&one, 1, &status, skip, skipContext, counts);
+  return status;
 }
 
 void* previousFunction(const void* replacement, const void* returnAddress) {

@@ -4,6 +4,8 @@
 // global-data relocation) is pointed at the replacement. The replacement reaches the function it
 // replaced through previous(); a slot that another party had replaced before keeps that party's
 // function as its previous one, so both run.
+#include <cstddef>
+
 #include "hook/status.h"
 
 namespace risk::hook {
@@ -28,6 +30,16 @@ struct PatchCounts {
 // ends. Any thread may call it.
 Status replaceImport(const char* symbol, void* replacement, LibraryFilter skip = nullptr,
                      void* skipContext = nullptr, PatchCounts* counts = nullptr);
+
+struct ImportReplacement {
+  const char* symbol;
+  void* replacement;
+};
+
+// The same for several replacements with one pass over the loaded libraries: statuses[i] tells
+// how replacements[i] went (Disabled for all while hooks are off).
+void replaceImports(const ImportReplacement* replacements, size_t count, Status* statuses,
+                    LibraryFilter skip = nullptr, void* skipContext = nullptr, PatchCounts* counts = nullptr);
 
 // The function that a call of `replacement` returning to `returnAddress` would have reached
 // without it: null only for a function that is not an installed replacement. Takes no lock

@@ -61,10 +61,11 @@ Observer observers[kMaxObservers];
 std::atomic<int> observerCount{0};
 
 struct Pass {
-  Pass(int fresh, PatchCounts& patchCounts)
-      : freshEntry(fresh), counts(patchCounts), lock(state().passMutex, std::defer_lock) {}
+  Pass(int first, int end, PatchCounts& patchCounts)
+      : freshFirst(first), freshEnd(end), counts(patchCounts), lock(state().passMutex, std::defer_lock) {}
 
-  int freshEntry;
+  int freshFirst;  // replacements [freshFirst, freshEnd) are new: every known library gets them
+  int freshEnd;
   PatchCounts& counts;
   std::unique_lock<std::mutex> lock;  // taken at the first library, inside the loader's lock
   bool unchanged = false;
@@ -74,6 +75,7 @@ struct Pass {
   unsigned long long subs = 0;
   std::vector<KnownLibrary> newcomers;
   std::vector<LoadedLibrary> added;
+  std::vector<registry::LibraryJob> jobs;
 };
 
 bool isLayerImage(const ElfImage& image) {
@@ -107,11 +109,11 @@ void readCounters(Pass& pass, const dl_phdr_info& info, size_t size) {
 }
 
 bool nothingChanged(const Pass& pass, const MonitorState& s) {
-  return pass.freshEntry < 0 && pass.countersKnown && s.countersKnown && pass.adds == s.adds &&
+  return pass.freshFirst >= pass.freshEnd && pass.countersKnown && s.countersKnown && pass.adds == s.adds &&
          pass.subs == s.subs;
 }
 
-// A known library gets only a replacement installed now; a new one gets every replacement.
+// A known library gets only the replacements installed now; a new one gets every replacement.
 void visit(Pass& pass, MonitorState& s, const dl_phdr_info& info) {
   ElfImage image;
   if (!readSegments(info, image)) return;
@@ -119,40 +121,51 @@ void visit(Pass& pass, MonitorState& s, const dl_phdr_info& info) {
   const uint64_t pathHash = hashOf(image.path);
   if (KnownLibrary* known = findKnown(s.known, image.bias, pathHash)) {
     known->seenInPass = s.passes;
-    if (patchable && pass.freshEntry >= 0) {
-      registry::apply(image, known->id, pass.freshEntry, pass.freshEntry + 1, pass.counts);
+    if (patchable && pass.freshFirst < pass.freshEnd) {
+      pass.jobs.push_back({image, known->id, pass.freshFirst, pass.freshEnd});
     }
     return;
   }
   KnownLibrary library{image.bias, pathHash, s.nextId++, s.passes, {}};
   codeRanges(image, library.code, kCodeRangesPerLibrary);
   table::forgetOverlapping(image.span);
-  if (patchable) registry::apply(image, library.id, 0, registry::count(), pass.counts);
+  if (patchable) pass.jobs.push_back({image, library.id, 0, registry::count()});
   pass.newcomers.push_back(library);
   pass.added.push_back({image.path, image.bias});
 }
 
-// Nothing may unwind through the loader: a pass that runs out of memory stops, and the next one
-// sees its libraries as new again.
-int visitLibrary(dl_phdr_info* info, size_t size, void* data) noexcept {
+int visitLibrary(dl_phdr_info* info, size_t, void* data) noexcept {
   auto& pass = *static_cast<Pass*>(data);
-  MonitorState& s = state();
   try {
-    if (!pass.lock.owns_lock()) {
-      pass.lock.lock();
-      ++s.passes;
-      readCounters(pass, *info, size);
-      if (nothingChanged(pass, s)) {
-        pass.unchanged = true;
-        return 1;
-      }
-    }
-    visit(pass, s, *info);
+    visit(pass, state(), *info);
     return 0;
   } catch (...) {
     pass.aborted = true;
     return 1;
   }
+}
+
+// The walk's first call does the whole pass: inside the loader's lock, which a second walk takes
+// again (it is recursive in glibc and bionic alike), every library is listed first so that the
+// tables of all of them are read together. Nothing may unwind through the loader: a pass that
+// runs out of memory stops, and the next one sees its libraries as new again.
+int startPass(dl_phdr_info* info, size_t size, void* data) noexcept {
+  auto& pass = *static_cast<Pass*>(data);
+  MonitorState& s = state();
+  try {
+    pass.lock.lock();
+    ++s.passes;
+    readCounters(pass, *info, size);
+    if (nothingChanged(pass, s)) {
+      pass.unchanged = true;
+      return 1;
+    }
+    ::dl_iterate_phdr(&visitLibrary, &pass);
+    if (!pass.aborted) registry::apply(pass.jobs, pass.counts);
+  } catch (...) {
+    pass.aborted = true;
+  }
+  return 1;
 }
 
 // Under the pass lock, after the walk: libraries that are gone leave the tables, new ones join
@@ -219,7 +232,7 @@ Status startLibraryMonitor() {
   const Status status = registerLibraryMonitor(registeredNow);
   if (registeredNow) {
     PatchCounts counts;
-    runPass(-1, counts);
+    runPass(0, 0, counts);
   }
   return status;
 }
@@ -238,14 +251,14 @@ struct PassRunning {
 
 }  // namespace
 
-void runPass(int freshEntry, PatchCounts& counts) {
+void runPass(int freshFirst, int freshEnd, PatchCounts& counts) {
   if (passRunning) return;
   const PassRunning running;
-  Pass pass(freshEntry, counts);
+  Pass pass(freshFirst, freshEnd, counts);
   int notified = 0;
   {
     const ForkGuardedWalk walk;
-    ::dl_iterate_phdr(&visitLibrary, &pass);
+    ::dl_iterate_phdr(&startPass, &pass);
     if (!pass.lock.owns_lock() || pass.unchanged || pass.aborted) return;
     settle(pass, state());
     notified = observerCount.load(std::memory_order_acquire);
@@ -261,7 +274,7 @@ void noteLoaderChange() noexcept {
   const int savedErrno = errno;
   try {
     PatchCounts counts;
-    runPass(-1, counts);
+    runPass(0, 0, counts);
   } catch (...) {
     // Out of memory: the next loader call tries again.
   }

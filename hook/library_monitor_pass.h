@@ -13,8 +13,8 @@ Status startLibraryMonitor();
 Status registerLibraryMonitor(bool& registeredNow);
 
 // One pass over the loaded libraries: a library not seen before gets every replacement and is
-// reported to the observers; with `freshEntry` >= 0 every other library gets that replacement.
-void runPass(int freshEntry, PatchCounts& counts);
+// reported to the observers; every other library gets replacements [freshFirst, freshEnd).
+void runPass(int freshFirst, int freshEnd, PatchCounts& counts);
 
 // After a loader call that succeeded: a pass, errno kept, nothing thrown at the loader's caller.
 void noteLoaderChange() noexcept;

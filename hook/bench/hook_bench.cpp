@@ -6,13 +6,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <link.h>
 
 #include "hook/elf_image.h"
 #include "hook/import_replacement.h"
+#include "hook/import_search.h"
 #include "hook/library_monitor.h"
+#include "hook/library_monitor_pass.h"
 #include "hook/loaded_libraries.h"
 #include "hook/replacement_registry.h"
 #include "hook/tests/fixture_library.h"
@@ -130,45 +134,46 @@ void BM_CodeQueryOfAnonymousCode(benchmark::State& state) {
   ::munmap(anonymous, size);
 }
 
-// In this order: the plain call and the unmonitored dlopen before anything is installed.
-// What a pass over the loaded libraries costs before it patches anything: each one's segments
-// and dynamic tables read and their readability asked.
-int readTables(dl_phdr_info* info, size_t, void* context) {
-  ElfImage image;
-  if (readSegments(*info, image) && readDynamicTables(image) == ImageStatus::Ok) ++*static_cast<int*>(context);
+// What a pass over the loaded libraries costs in their tables, nothing patched: each one's
+// tables read for a name no library imports, the pages read asked about first. (The libraries
+// listed stay loaded while the benchmark runs, so the search may follow the walk.)
+int listLibrary(dl_phdr_info* info, size_t, void* context) {
+  ImportSearch search;
+  search.wanted = 1;
+  if (readSegments(*info, search.image)) static_cast<std::vector<ImportSearch>*>(context)->push_back(search);
   return 0;
 }
 
-void BM_ReadTablesOfEveryLoadedLibrary(benchmark::State& state) {
-  int read = 0;
+void BM_SearchOfEveryLoadedLibrary(benchmark::State& state) {
+  std::vector<ImportSearch> listed;
+  dl_iterate_phdr(&listLibrary, &listed);
+  const char* const names[] = {"risk_bench_nothing_imports_this"};
+  size_t searched = 0;
   for (auto _ : state) {
-    read = 0;
-    dl_iterate_phdr(&readTables, &read);
+    std::vector<ImportSearch> searches = listed;
+    searchImports(searches, names, 1);
+    searched = static_cast<size_t>(std::count_if(searches.begin(), searches.end(),
+                                                 [](const ImportSearch& s) { return s.status == ImageStatus::Ok; }));
   }
-  state.counters["libraries"] = read;
+  state.counters["libraries"] = static_cast<double>(searched);
 }
 
 // A pass of the replacements registered so far (the loader's entry points and those above) over
 // every loaded library, each slot already holding its replacement: what a library monitor's pass
 // costs in its import relocations.
-int applyRegistered(dl_phdr_info* info, size_t, void* context) {
-  ElfImage image;
-  if (readSegments(*info, image)) registry::apply(image, 0, 0, registry::count(), *static_cast<PatchCounts*>(context));
-  return 0;
-}
-
 void BM_ImportPassOfEveryLoadedLibrary(benchmark::State& state) {
   PatchCounts counts;
   for (auto _ : state) {
     counts = {};
-    dl_iterate_phdr(&applyRegistered, &counts);
+    runPass(0, registry::count(), counts);
   }
   state.counters["replacements"] = registry::count();
   state.counters["slots"] = counts.alreadyPatched + counts.patched;
 }
 
+// In this order: the plain call and the unmonitored dlopen before anything is installed.
 BENCHMARK(BM_PlainCall);
-BENCHMARK(BM_ReadTablesOfEveryLoadedLibrary);
+BENCHMARK(BM_SearchOfEveryLoadedLibrary);
 BENCHMARK(BM_PlainCallOfErrno);
 BENCHMARK(BM_DlopenOfALoadedLibrary);
 BENCHMARK(BM_LoadAndUnload);

@@ -1,5 +1,5 @@
-// Reading a library's tables from its dynamic section: a small image built in memory, intact and
-// broken in the ways a damaged or hostile library can be.
+// Reading a library's tables from its dynamic section, and the search of its imports: a small
+// image built in memory, intact and broken in the ways a damaged or hostile library can be.
 #include "hook/elf_image.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hook/import_relocations.h"
+#include "hook/import_search.h"
 #include "hook/machine.h"
 
 namespace risk::hook {
@@ -28,18 +29,18 @@ struct FakeLibrary {
 };
 
 // Two pages: the library on the first (one loaded segment over both), the second left for tests
-// that make something unreadable.
+// that make something unreadable; two more for a copy of the library.
 class ElfImageTest : public ::testing::Test {
  public:  // the damage table below reaches into the fixture
   void SetUp() override {
     page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     void* memory =
-        ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ::mmap(nullptr, 4 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     base_ = reinterpret_cast<uintptr_t>(memory);
     library_ = static_cast<FakeLibrary*>(memory);
   }
-  void TearDown() override { ::munmap(library_, 2 * page_); }
+  void TearDown() override { ::munmap(library_, 4 * page_); }
 
   // Addresses in the tables are offsets from the start (as in the file) when `relative`, else
   // absolute (as glibc leaves them); the bias follows.
@@ -87,10 +88,34 @@ class ElfImageTest : public ::testing::Test {
     return readDynamicTables(image);
   }
 
+  // A search of the library (and of the copy made by copyLibrary) for the fixture's three names.
+  std::vector<ImportSearch> search(bool withCopy = false) {
+    std::vector<ImportSearch> searches(withCopy ? 2 : 1);
+    EXPECT_TRUE(readSegments(info_, searches[0].image));
+    if (withCopy) {
+      EXPECT_TRUE(readSegments(copyInfo_, searches[1].image));
+    }
+    for (ImportSearch& s : searches) s.wanted = 0b111;
+    const char* const names[] = {"getpid", "errno", "dlopen"};
+    searchImports(searches, names, 3);
+    return searches;
+  }
+
+  // The library as built with relative addresses, copied to the last two pages.
+  void copyLibrary() {
+    std::memcpy(reinterpret_cast<void*>(base_ + 2 * page_), library_, 2 * page_);
+    copyInfo_ = info_;
+    copyInfo_.dlpi_addr = base_ + 2 * page_;
+    copyInfo_.dlpi_phdr = reinterpret_cast<FakeLibrary*>(base_ + 2 * page_)->segments;
+  }
+
+  void protectSecondPage() { ::mprotect(reinterpret_cast<void*>(base_ + page_), page_, PROT_NONE); }
+
   size_t page_ = 0;
   uintptr_t base_ = 0;
   FakeLibrary* library_ = nullptr;
   dl_phdr_info info_{};
+  dl_phdr_info copyInfo_{};
 };
 
 TEST_F(ElfImageTest, FindsTheTablesWhetherTheirAddressesAreRelativeOrAbsolute) {
@@ -138,16 +163,102 @@ TEST_F(ElfImageTest, NamesOnlyFunctionSymbolsWithNamesInsideTheTable) {
   build(true);
   ElfImage image;
   ASSERT_EQ(read(image), ImageStatus::Ok);
-  ASSERT_TRUE(symbolsReadable(image, 4));
-  EXPECT_STREQ(functionSymbolName(image, 1), "getpid");
-  EXPECT_EQ(functionSymbolName(image, 2), nullptr);  // data
-  EXPECT_STREQ(functionSymbolName(image, 3), "dlopen");
+  const ElfW(Sym)* getpid = symbolEntry(image, 1);
+  ASSERT_EQ(getpid, &library_->symbols[1]);
+  EXPECT_TRUE(isNamed(image, *getpid, "getpid", 6));
+  EXPECT_FALSE(isNamed(image, *getpid, "getpi", 5));  // a prefix is another name
+  const MemoryRange compared = nameBytes(image, *getpid, 3);  // no more than a name of 3 needs
+  EXPECT_EQ(compared.start, reinterpret_cast<uintptr_t>(&library_->strings[1]));
+  EXPECT_EQ(compared.size, 4u);
+  EXPECT_FALSE(isNamed(image, library_->symbols[2], "errno", 5));  // data
+  EXPECT_TRUE(isNamed(image, library_->symbols[3], "dlopen", 6));
   library_->symbols[1].st_name = sizeof library_->strings;
-  EXPECT_EQ(functionSymbolName(image, 1), nullptr);
+  EXPECT_FALSE(isNamed(image, library_->symbols[1], "getpid", 6));
+  EXPECT_EQ(nameBytes(image, library_->symbols[1], 6).size, 0u);
   image.stringsSize = 20;  // "dlopen" would end past the table
-  EXPECT_EQ(functionSymbolName(image, 3), nullptr);
-  EXPECT_FALSE(symbolsReadable(image, SIZE_MAX / 8));
-  EXPECT_FALSE(symbolsReadable(image, 2 * page_ / sizeof(ElfW(Sym))));
+  EXPECT_FALSE(isNamed(image, library_->symbols[3], "dlopen", 6));
+  EXPECT_EQ(symbolEntry(image, SIZE_MAX / 8), nullptr);
+  EXPECT_EQ(symbolEntry(image, 2 * page_ / sizeof(ElfW(Sym))), nullptr);  // past the segment
+}
+
+// Only what the search reads must be readable: a table that runs onto an unreadable page is
+// searched as long as the relocations, symbols and names it uses lie before it.
+TEST_F(ElfImageTest, TheSearchNeedsOnlyThePagesItReads) {
+  const auto offsetOf = [this](const void* p) { return reinterpret_cast<uintptr_t>(p) - base_; };
+  const auto onSecondPage = [this](const void* table) {
+    return (page_ + 8 - reinterpret_cast<uintptr_t>(table) % page_) / sizeof(ElfW(Sym));
+  };
+  const struct {
+    const char* name;
+    std::function<void(ElfImageTest&)> damage;
+    ImageStatus status;
+  } cases[] = {
+      {"intact", [](ElfImageTest&) {}, ImageStatus::Ok},
+      {"strings and symbols running onto an unreadable page",
+       [&](ElfImageTest& t) {
+         t.setDynamic(DT_STRSZ, 2 * t.page_ - offsetOf(t.library_->strings));
+         t.protectSecondPage();
+       },
+       ImageStatus::Ok},
+      {"relocations on an unreadable page",
+       [](ElfImageTest& t) {
+         t.setDynamic(DT_RELA, t.page_);
+         t.protectSecondPage();
+       },
+       ImageStatus::Unreadable},
+      {"a used symbol on an unreadable page",
+       [&](ElfImageTest& t) {
+         t.library_->plain[1].r_info = ELF64_R_INFO(onSecondPage(t.library_->symbols), kGlobalDataRelocation);
+         t.protectSecondPage();
+       },
+       ImageStatus::Unreadable},
+      {"a name on an unreadable page",
+       [&](ElfImageTest& t) {
+         t.setDynamic(DT_STRSZ, 2 * t.page_ - offsetOf(t.library_->strings));
+         t.library_->symbols[3].st_name = static_cast<uint32_t>(2 * t.page_ - 8 - offsetOf(t.library_->strings));
+         t.protectSecondPage();
+       },
+       ImageStatus::Unreadable},
+      {"a used symbol past the loaded segment",
+       [](ElfImageTest& t) { t.library_->plain[1].r_info = ELF64_R_INFO(1U << 20, kGlobalDataRelocation); },
+       ImageStatus::Malformed},
+  };
+  for (const auto& c : cases) {
+    build(true);
+    c.damage(*this);
+    const std::vector<ImportSearch> searches = search();
+    EXPECT_EQ(searches[0].status, c.status) << c.name;
+    std::vector<uintptr_t> slots;
+    for (const ImportMatch& m : searches[0].matches) slots.push_back(base_ + m.relocation.r_offset);
+    const std::vector<uintptr_t> found{reinterpret_cast<uintptr_t>(&library_->slots[0]),
+                                       reinterpret_cast<uintptr_t>(&library_->slots[1])};
+    EXPECT_EQ(slots, c.status == ImageStatus::Ok ? found : std::vector<uintptr_t>{}) << c.name;
+    ::mprotect(reinterpret_cast<void*>(base_ + page_), page_, PROT_READ | PROT_WRITE);
+  }
+}
+
+// The libraries of one search share its questions: one that cannot be read leaves the others
+// found, and a library not searched for anything is not read at all.
+TEST_F(ElfImageTest, AnUnreadableLibraryLeavesTheOthersSearched) {
+  build(true);
+  copyLibrary();
+  setDynamic(DT_RELA, page_);
+  protectSecondPage();
+  std::vector<ImportSearch> searches = search(true);
+  EXPECT_EQ(searches[0].status, ImageStatus::Unreadable);
+  EXPECT_TRUE(searches[0].matches.empty());
+  ASSERT_EQ(searches[1].status, ImageStatus::Ok);
+  ASSERT_EQ(searches[1].matches.size(), 2u);
+  EXPECT_EQ(searches[1].matches[0].name, 0);  // getpid
+  EXPECT_EQ(searches[1].matches[1].name, 2);  // dlopen
+  searches[0].wanted = 0;
+  searches[0].status = ImageStatus::Ok;
+  searches[1].matches.clear();
+  const char* const names[] = {"getpid", "errno", "dlopen"};
+  searchImports(searches, names, 3);
+  EXPECT_EQ(searches[0].status, ImageStatus::Ok);
+  EXPECT_EQ(searches[1].matches.size(), 2u);
+  ::mprotect(reinterpret_cast<void*>(base_ + page_), page_, PROT_READ | PROT_WRITE);
 }
 
 TEST_F(ElfImageTest, ABrokenDynamicSectionIsRefused) {
@@ -169,12 +280,6 @@ TEST_F(ElfImageTest, ABrokenDynamicSectionIsRefused) {
       {"dynamic segment outside the loaded one",
        [](ElfImageTest& t) { t.library_->segments[1].p_vaddr += 2 * t.page_; },
        ImageStatus::Malformed},
-      {"relocations on an unreadable page",
-       [](ElfImageTest& t) {
-         t.setDynamic(DT_RELA, t.library_->segments[0].p_vaddr + t.page_);
-         ::mprotect(reinterpret_cast<void*>(t.base_ + t.page_), t.page_, PROT_NONE);
-       },
-       ImageStatus::Unreadable},
   };
   for (const auto& c : cases) {
     build(true);

@@ -55,7 +55,7 @@ Outcome forkWhileLoading(const FixtureLibrary& a, bool passes) {
       while (!stop.load()) {
         if (void* handle = a.open(HOOK_FIXTURE_B)) a.close(handle);
         PatchCounts counts;
-        if (passes) runPass(0, counts);
+        if (passes) runPass(0, 1, counts);
       }
     });
   }

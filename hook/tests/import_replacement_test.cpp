@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -197,6 +198,7 @@ int findImage(dl_phdr_info* info, size_t, void* context) {
   auto& search = *static_cast<ImageSearch*>(context);
   if (info->dlpi_name == nullptr || std::string(info->dlpi_name) != search.path) return 0;
   search.found = readSegments(*info, search.image) && readDynamicTables(search.image) == ImageStatus::Ok;
+  if (search.found) readBloomFilter(search.image);  // a loaded library's tables: readable
   return 1;
 }
 
@@ -233,6 +235,42 @@ TEST(ImportReplacementTest, ReplacesInALibraryThatDefinesTheFunctionItself) {
   EXPECT_EQ(previousFunction(functionAddress(&replacementPthreadCreate),
                              own.function<void*>("fixture_start_thread")),
             ::dlsym(RTLD_DEFAULT, "pthread_create"));
+}
+
+std::atomic<int> yieldCalls{0}, priorityCalls{0};
+int replacementSchedYield() {
+  yieldCalls.fetch_add(1);
+  return previous(&replacementSchedYield, __builtin_return_address(0))();
+}
+int replacementGetpriority(int which, id_t who) {
+  priorityCalls.fetch_add(1);
+  return previous(&replacementGetpriority, __builtin_return_address(0))(which, who);
+}
+
+// Several replacements with one pass: each takes effect, and each gets its own answer.
+TEST(ImportReplacementTest, SeveralAreInstalledInOnePass) {
+  const FixtureLibrary a(HOOK_FIXTURE_A);
+  ASSERT_TRUE(a.loaded());
+  const ImportReplacement replacements[] = {
+      {"sched_yield", functionAddress(&replacementSchedYield)},
+      {"getpriority", functionAddress(&replacementGetpriority)},
+      {"", functionAddress(&replacementGetpid)},
+      {"sched_yield", functionAddress(&replacementGetpriority)},
+  };
+  Status statuses[4];
+  PatchCounts counts;
+  replaceImports(replacements, 4, statuses, nullptr, nullptr, &counts);
+  EXPECT_EQ(statuses[0], Status::Ok);
+  EXPECT_EQ(statuses[1], Status::Ok);
+  EXPECT_EQ(statuses[2], Status::InvalidArgument);
+  EXPECT_EQ(statuses[3], Status::Conflict);
+  EXPECT_GE(counts.patched, 2);
+  EXPECT_EQ(counts.unreadable + counts.failed, 0);
+  const int yields = yieldCalls.load(), priorities = priorityCalls.load();
+  EXPECT_EQ(a.callInt("fixture_sched_yield"), 0);
+  EXPECT_EQ(a.callInt("fixture_getpriority"), ::getpriority(PRIO_PROCESS, 0));
+  EXPECT_EQ(yieldCalls.load() - yields, 1);
+  EXPECT_EQ(priorityCalls.load() - priorities, 1);
 }
 
 TEST(ImportReplacementTest, RefusesWhatCannotBeAReplacement) {

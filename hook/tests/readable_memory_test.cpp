@@ -1,4 +1,5 @@
-// The readability check, by the kernel and by the mapping list, and the mapping list's reader.
+// The readability check, by the kernel and by the mapping list, asked for several owners at once,
+// and the mapping list's reader.
 #include "hook/readable_memory.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "hook/mappings.h"
+#include "hook/page_question.h"
 
 namespace risk::hook {
 namespace {
@@ -71,6 +73,38 @@ TEST_F(Pages, SeveralRangesAreReadableOnlyTogether) {
   const MemoryRange wrapping[] = {{base, 10}, {UINTPTR_MAX - 3, 8}};
   EXPECT_FALSE(areReadable(wrapping, 2));
   EXPECT_TRUE(areReadable(nullptr, 0));
+}
+
+// One question for several owners: the answer of each is its own pages', however the pages of
+// all of them lie and repeat; a page found readable is not asked about again.
+TEST_F(Pages, AQuestionForSeveralOwnersAnswersEachOne) {
+  const uintptr_t base = reinterpret_cast<uintptr_t>(base_);
+  PageQuestion question(4);
+  question.add(0, base, 10);
+  question.add(0, base + 100, 1);  // the same page again
+  question.add(1, base + 50, 1);
+  question.add(1, base + 2 * page_, 8);  // the hole
+  question.add(2, base, 1);
+  question.add(2, UINTPTR_MAX - 3, 8);  // wraps
+  question.add(3, base + page_, 0);     // nothing to read
+  question.ask();
+  EXPECT_TRUE(question.readable(0));
+  EXPECT_FALSE(question.readable(1));
+  EXPECT_FALSE(question.readable(2));
+  EXPECT_TRUE(question.readable(3));
+  // The next answer is about the pages added since.
+  question.add(1, base, 1);
+  question.add(3, base + page_, 1);  // the protected page
+  question.ask();
+  EXPECT_TRUE(question.readable(1));
+  EXPECT_TRUE(question.readable(2));
+  EXPECT_FALSE(question.readable(3));
+  // The first page is known readable by now: protecting it does not change the answer.
+  ASSERT_EQ(::mprotect(base_, page_, PROT_NONE), 0);
+  question.add(0, base + 200, 1);
+  question.ask();
+  EXPECT_TRUE(question.readable(0));
+  ASSERT_EQ(::mprotect(base_, page_, PROT_READ | PROT_WRITE), 0);
 }
 
 TEST(ReadableMemoryTest, OrdinaryMemoryIsReadableAndNullOrWrappingRangesAreNot) {
