@@ -16,8 +16,15 @@ struct Names {
   size_t longest;
 };
 
-// A library's relocations whose symbols the search reads, kept between the steps.
-using Candidates = std::vector<std::vector<ElfW(Rela)>>;
+// The relocations whose symbols the search reads, kept between the steps: library i's are
+// [begin(i), end[i]).
+struct Candidates {
+  explicit Candidates(size_t libraries) : end(libraries, 0) {}
+  size_t begin(size_t i) const { return i == 0 ? 0 : end[i - 1]; }
+
+  std::vector<ElfW(Rela)> relocations;
+  std::vector<size_t> end;
+};
 
 bool searching(const ImportSearch& search) { return search.wanted != 0 && search.status == ImageStatus::Ok; }
 
@@ -87,6 +94,7 @@ size_t ownSymbolsFrom(const ImportSearch& search, const Names& names) {
 void readSymbols(std::vector<ImportSearch>& searches, PageQuestion& question, const Names& names, Candidates& candidates) {
   for (size_t i = 0; i < searches.size(); ++i) {
     ImportSearch& search = searches[i];
+    candidates.end[i] = candidates.relocations.size();
     if (!searching(search)) continue;
     const size_t limit = ownSymbolsFrom(search, names);
     ImportRelocations relocations(search.image);
@@ -99,8 +107,9 @@ void readSymbols(std::vector<ImportSearch>& searches, PageQuestion& question, co
         break;
       }
       question.add(i, symbol, sizeof *symbol);
-      candidates[i].push_back(relocation);
+      candidates.relocations.push_back(relocation);
     }
+    candidates.end[i] = candidates.relocations.size();
   }
   settle(searches, question);
 }
@@ -112,7 +121,8 @@ const ElfW(Sym)& symbolOf(const ImportSearch& search, const ElfW(Rela)& relocati
 void readNames(std::vector<ImportSearch>& searches, PageQuestion& question, const Names& names, const Candidates& candidates) {
   for (size_t i = 0; i < searches.size(); ++i) {
     if (!searching(searches[i])) continue;
-    for (const ElfW(Rela)& relocation : candidates[i]) {
+    for (size_t c = candidates.begin(i); c < candidates.end[i]; ++c) {
+      const ElfW(Rela)& relocation = candidates.relocations[c];
       const MemoryRange bytes = nameBytes(searches[i].image, symbolOf(searches[i], relocation), names.longest);
       question.add(i, bytes.start, bytes.size);
     }
@@ -122,19 +132,19 @@ void readNames(std::vector<ImportSearch>& searches, PageQuestion& question, cons
 
 // A name's first byte rules most relocations out before the name is compared (libraries bind
 // thousands of symbols through their slots).
-void match(ImportSearch& search, const Names& names, const std::vector<ElfW(Rela)>& candidates) {
+void match(ImportSearch& search, const Names& names, const ElfW(Rela)* candidates, const ElfW(Rela)* end) {
   bool firstBytes[256] = {};
   for (int n = 0; n < names.count; ++n) {
     if (wants(search, n)) firstBytes[static_cast<unsigned char>(names.text[n][0])] = true;
   }
   const ElfImage& image = search.image;
-  for (const ElfW(Rela)& relocation : candidates) {
-    const ElfW(Sym)& symbol = symbolOf(search, relocation);
+  for (const ElfW(Rela)* relocation = candidates; relocation != end; ++relocation) {
+    const ElfW(Sym)& symbol = symbolOf(search, *relocation);
     const MemoryRange bytes = nameBytes(image, symbol, names.longest);
     if (bytes.size == 0 || !firstBytes[*reinterpret_cast<const unsigned char*>(bytes.start)]) continue;
     for (int n = 0; n < names.count; ++n) {
       if (wants(search, n) && isNamed(image, symbol, names.text[n], names.length[n])) {
-        search.matches.push_back({relocation, n});
+        search.matches.push_back({*relocation, n});
       }
     }
   }
@@ -156,7 +166,8 @@ void searchImports(std::vector<ImportSearch>& searches, const char* const* names
   readSymbols(searches, question, searched, candidates);
   readNames(searches, question, searched, candidates);
   for (size_t i = 0; i < searches.size(); ++i) {
-    if (searching(searches[i])) match(searches[i], searched, candidates[i]);
+    const ElfW(Rela)* kept = candidates.relocations.data();
+    if (searching(searches[i])) match(searches[i], searched, kept + candidates.begin(i), kept + candidates.end[i]);
   }
 }
 

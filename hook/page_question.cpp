@@ -8,12 +8,14 @@
 namespace risk::hook {
 
 PageQuestion::PageQuestion(size_t owners)
-    : pageSize_(static_cast<uintptr_t>(platform::pageSize())), wraps_(owners, false), unreadable_(owners, false) {}
+    : pageSize_(static_cast<uintptr_t>(platform::pageSize())), wraps_(owners, 0), unreadable_(owners, 0) {}
+
+bool PageQuestion::known(uintptr_t page) const { return std::binary_search(known_.begin(), known_.end(), page); }
 
 void PageQuestion::add(size_t owner, uintptr_t start, size_t size) {
   if (size == 0) return;
   if (start > UINTPTR_MAX - size) {
-    wraps_[owner] = true;
+    wraps_[owner] = 1;
     return;
   }
   const uintptr_t mask = ~(pageSize_ - 1);
@@ -26,49 +28,56 @@ void PageQuestion::add(size_t owner, uintptr_t start, size_t size) {
   }
 }
 
-// The pages (sorted by address) as runs of adjacent ones, each run one range of the question
-// (the kernel is asked one byte per page of it).
-bool PageQuestion::pagesReadable(Pages first, Pages last) const {
+// The owner's pages (or everyone's) as runs of adjacent ones, each run one range of the
+// question (the kernel is asked one byte per page of it).
+bool PageQuestion::pagesReadable(size_t owner) const {
   std::vector<MemoryRange> runs;
-  for (auto page = first; page != last; ++page) {
-    if (!runs.empty()) {
+  for (const Page& page : pages_) {
+    if (owner != kEveryOwner && page.owner != owner) continue;
+    if (!runs.empty() && page.start <= runs.back().start + runs.back().size) {
       MemoryRange& run = runs.back();
-      if (page->start < run.start + run.size) continue;  // the same page again
-      if (page->start == run.start + run.size) {
-        run.size += pageSize_;
-        continue;
-      }
+      if (page.start == run.start + run.size) run.size += pageSize_;  // else the same page again
+      continue;
     }
-    runs.push_back({page->start, pageSize_});
+    runs.push_back({page.start, pageSize_});
   }
   return areReadable(runs.data(), runs.size());
 }
 
-void PageQuestion::learn(Pages first, Pages last) {
-  const size_t before = known_.size();
-  for (auto page = first; page != last; ++page) known_.push_back(page->start);
-  std::sort(known_.begin() + static_cast<std::ptrdiff_t>(before), known_.end());
-  std::inplace_merge(known_.begin(), known_.begin() + static_cast<std::ptrdiff_t>(before), known_.end());
-  known_.erase(std::unique(known_.begin(), known_.end()), known_.end());
+// Both lists are sorted: the owner's pages (or everyone's) are merged into the known ones.
+void PageQuestion::learn(size_t owner) {
+  std::vector<uintptr_t> merged;
+  merged.reserve(known_.size() + pages_.size());
+  const auto put = [&merged](uintptr_t page) {
+    if (merged.empty() || merged.back() != page) merged.push_back(page);
+  };
+  size_t k = 0;
+  for (const Page& page : pages_) {
+    if (owner != kEveryOwner && page.owner != owner) continue;
+    while (k < known_.size() && known_[k] < page.start) put(known_[k++]);
+    put(page.start);
+  }
+  while (k < known_.size()) put(known_[k++]);
+  known_.swap(merged);
 }
 
 void PageQuestion::ask() {
   unreadable_ = wraps_;
-  wraps_.assign(wraps_.size(), false);
+  std::fill(wraps_.begin(), wraps_.end(), 0);
   std::sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.start < b.start; });
-  if (pagesReadable(pages_.begin(), pages_.end())) {
-    learn(pages_.begin(), pages_.end());
+  if (pagesReadable(kEveryOwner)) {
+    learn(kEveryOwner);
   } else {
     // Some page cannot be read: each owner's own pages tell whose it is.
-    std::stable_sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.owner < b.owner; });
-    for (auto first = pages_.begin(); first != pages_.end();) {
-      const auto last = std::find_if(first, pages_.end(), [&](const Page& p) { return p.owner != first->owner; });
-      if (pagesReadable(first, last)) {
-        learn(first, last);
+    std::vector<char> asked(unreadable_.size(), 0);
+    for (const Page& page : pages_) {
+      if (asked[page.owner] != 0) continue;
+      asked[page.owner] = 1;
+      if (pagesReadable(page.owner)) {
+        learn(page.owner);
       } else {
-        unreadable_[first->owner] = true;
+        unreadable_[page.owner] = 1;
       }
-      first = last;
     }
   }
   pages_.clear();

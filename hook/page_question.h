@@ -4,7 +4,6 @@
 // added on behalf of an owner (a library of the pass); an answer that some page cannot be read
 // is then traced to the owners whose pages those are. A page found readable is not asked about
 // again by a later question of the same pass.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,24 +25,25 @@ class PageQuestion {
   void ask();
 
   // Whether every page added for `owner` before the last question can be read.
-  bool readable(size_t owner) const { return !unreadable_[owner]; }
+  bool readable(size_t owner) const { return unreadable_[owner] == 0; }
 
  private:
+  static constexpr size_t kEveryOwner = SIZE_MAX;
+
   struct Page {
     uintptr_t start;
     size_t owner;
   };
-  using Pages = std::vector<Page>::const_iterator;
 
-  bool known(uintptr_t page) const { return std::binary_search(known_.begin(), known_.end(), page); }
-  bool pagesReadable(Pages first, Pages last) const;
-  void learn(Pages first, Pages last);
+  bool known(uintptr_t page) const;
+  bool pagesReadable(size_t owner) const;
+  void learn(size_t owner);
 
   uintptr_t pageSize_;
-  std::vector<Page> pages_;
+  std::vector<Page> pages_;       // sorted by address once asked
   std::vector<uintptr_t> known_;  // sorted
-  std::vector<bool> wraps_;
-  std::vector<bool> unreadable_;
+  std::vector<char> wraps_;
+  std::vector<char> unreadable_;
 };
 
 }  // namespace risk::hook
