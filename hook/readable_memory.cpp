@@ -52,31 +52,68 @@ Answer askKernel(const MemoryRange* ranges, size_t rangeCount) {
   return count == 0 ? Answer::Readable : ask();
 }
 
+// Ranges sorted by their start, covered in one walk over the mapping list (which comes in
+// address order): `cursor` is how far readable mappings have covered the range at `next`
+// without a gap.
 struct Coverage {
+  const MemoryRange* ranges;
+  size_t count;
+  size_t next;
   uintptr_t cursor;
-  uintptr_t end;
   bool gap;
 };
 
 bool extendCoverage(const Mapping& mapping, void* context) {
-  auto& coverage = *static_cast<Coverage*>(context);
-  if (mapping.end <= coverage.cursor) return true;
-  if (mapping.start > coverage.cursor || (mapping.protection & PROT_READ) == 0) {
-    coverage.gap = true;
-    return false;
+  auto& c = *static_cast<Coverage*>(context);
+  while (c.next < c.count) {
+    const MemoryRange& range = c.ranges[c.next];
+    const uintptr_t end = range.start + range.size;
+    if (range.size == 0 || end <= c.cursor) {  // empty, or covered with the one before
+      ++c.next;
+      continue;
+    }
+    const uintptr_t from = c.cursor > range.start ? c.cursor : range.start;
+    if (mapping.end <= from) return true;  // the mapping lies before it
+    if (mapping.start > from || (mapping.protection & PROT_READ) == 0) {
+      c.gap = true;
+      return false;
+    }
+    c.cursor = mapping.end;
+    if (c.cursor < end) return true;  // the rest lies in the next mappings
+    ++c.next;
   }
-  coverage.cursor = mapping.end;
-  return coverage.cursor < coverage.end;
+  return false;
+}
+
+bool sortedByStart(const MemoryRange* ranges, size_t count) {
+  for (size_t i = 1; i < count; ++i) {
+    if (ranges[i].start < ranges[i - 1].start) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+// One read of the list for ranges in address order (what a page question asks), one per range
+// otherwise.
+bool areReadableByMappings(const MemoryRange* ranges, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (ranges[i].start > UINTPTR_MAX - ranges[i].size) return false;
+  }
+  if (!sortedByStart(ranges, count)) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!areReadableByMappings(&ranges[i], 1)) return false;
+    }
+    return true;
+  }
+  Coverage coverage{ranges, count, 0, 0, false};
+  return forEachMapping(&extendCoverage, &coverage) && !coverage.gap && coverage.next == count;
+}
+
 bool isReadableByMappings(uintptr_t start, size_t size) {
   if (size == 0) return true;
-  if (start > UINTPTR_MAX - size) return false;
-  Coverage coverage{start, start + size, false};
-  return forEachMapping(&extendCoverage, &coverage) && !coverage.gap &&
-         coverage.cursor >= coverage.end;
+  const MemoryRange range{start, size};
+  return areReadableByMappings(&range, 1);
 }
 
 bool areReadable(const MemoryRange* ranges, size_t count) {
@@ -94,10 +131,7 @@ bool areReadable(const MemoryRange* ranges, size_t count) {
     if (answer != Answer::CallRefused) return answer == Answer::Readable;
     kernelRefuses.store(true, std::memory_order_relaxed);
   }
-  for (size_t i = 0; i < count; ++i) {
-    if (!isReadableByMappings(ranges[i].start, ranges[i].size)) return false;
-  }
-  return true;
+  return areReadableByMappings(ranges, count);
 }
 
 bool isReadable(const void* address, size_t size) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hook/mappings.h"
 #include "hook/page_question.h"
@@ -63,16 +64,24 @@ TEST_F(Pages, BothMethodsAgree) {
 TEST_F(Pages, SeveralRangesAreReadableOnlyTogether) {
   const uintptr_t base = reinterpret_cast<uintptr_t>(base_);
   static char big[100 * 4096];
-  const MemoryRange readable[] = {{base, 10}, {base + page_ - 1, 1}, {reinterpret_cast<uintptr_t>(big), sizeof big},
-                                  {base, 0}};
-  EXPECT_TRUE(areReadable(readable, 4));
-  const MemoryRange withHole[] = {{base, 10}, {reinterpret_cast<uintptr_t>(big), sizeof big}, {base + 2 * page_, 1}};
-  EXPECT_FALSE(areReadable(withHole, 3));
-  const MemoryRange protectedFirst[] = {{base + page_, 1}, {base, 10}};
-  EXPECT_FALSE(areReadable(protectedFirst, 2));
-  const MemoryRange wrapping[] = {{base, 10}, {UINTPTR_MAX - 3, 8}};
-  EXPECT_FALSE(areReadable(wrapping, 2));
-  EXPECT_TRUE(areReadable(nullptr, 0));
+  const uintptr_t bigStart = reinterpret_cast<uintptr_t>(big);
+  const struct {
+    const char* name;
+    std::vector<MemoryRange> ranges;
+    bool readable;
+  } cases[] = {
+      {"readable, one empty", {{base, 10}, {base + page_ - 1, 1}, {bigStart, sizeof big}, {base, 0}}, true},
+      {"in address order, overlapping", {{base, 10}, {base + 5, 100}, {base + page_ - 1, 1}}, true},
+      {"a hole last", {{base, 10}, {bigStart, sizeof big}, {base + 2 * page_, 1}}, false},
+      {"the protected page first", {{base + page_, 1}, {base, 10}}, false},
+      {"in address order, the protected page between", {{base, 10}, {base + page_, 1}, {bigStart, 1}}, false},
+      {"wrapping", {{base, 10}, {UINTPTR_MAX - 3, 8}}, false},
+      {"none", {}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(areReadable(c.ranges.data(), c.ranges.size()), c.readable) << c.name;
+    EXPECT_EQ(areReadableByMappings(c.ranges.data(), c.ranges.size()), c.readable) << c.name;
+  }
 }
 
 // One question for several owners: the answer of each is its own pages', however the pages of
