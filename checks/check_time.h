@@ -3,9 +3,11 @@
 // than the standard library's templates in each of the watches.
 #include <cstdint>
 
+#include "platform/deadline.h"
+
 namespace risk {
 
-int64_t monotonicMs();
+using platform::monotonicMs;
 void pauseMs(int64_t ms);
 
 }  // namespace risk

@@ -63,12 +63,7 @@ bool receiveGreeting(int fd) {
   size_t matched = 0;
   char buffer[kGreetingBytes];
   while (matched < kGreetingBytes) {
-    const int64_t left = deadline - monotonicMs();
-    if (left <= 0) return false;
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (!platform::pollBefore(fd, POLLIN, deadline)) return false;
     const ssize_t count = ::recv(fd, buffer, kGreetingBytes - matched, MSG_DONTWAIT);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (count <= 0 || std::memcmp(buffer, kGreeting + matched, static_cast<size_t>(count)) != 0) return false;

@@ -110,12 +110,6 @@ bool areReadableByMappings(const MemoryRange* ranges, size_t count) {
   return forEachMapping(&extendCoverage, &coverage) && !coverage.gap && coverage.next == count;
 }
 
-bool isReadableByMappings(uintptr_t start, size_t size) {
-  if (size == 0) return true;
-  const MemoryRange range{start, size};
-  return areReadableByMappings(&range, 1);
-}
-
 bool areReadable(const MemoryRange* ranges, size_t count) {
   size_t asked = 0;
   for (size_t i = 0; i < count; ++i) {

@@ -20,9 +20,8 @@ struct MemoryRange {
 // ranges count as readable).
 bool areReadable(const MemoryRange* ranges, size_t count);
 
-// The same questions answered from /proc/self/maps alone: the fallback. Ranges in address order
+// The same question answered from /proc/self/maps alone: the fallback. Ranges in address order
 // take one read of the list.
-bool isReadableByMappings(uintptr_t start, size_t size);
 bool areReadableByMappings(const MemoryRange* ranges, size_t count);
 
 }  // namespace risk::hook

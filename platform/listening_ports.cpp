@@ -9,7 +9,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "platform/deadline.h"
 #include "platform/sock_diag.h"
 #include "platform/syscall.h"
 
@@ -41,24 +41,6 @@ constexpr size_t kMaxDumpBytes = 1 << 20;
 constexpr int kDiagReplyLimitMs = 1000;
 constexpr unsigned kTcpListen = 0x0A;
 constexpr char kHexDigits[] = "0123456789ABCDEFabcdef";
-
-int64_t nowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Waits for `events` on fd until the deadline: true when they came.
-bool waitFor(int fd, short events, int64_t deadline) {
-  for (;;) {
-    const int64_t left = deadline - nowMs();
-    if (left <= 0) return false;
-    pollfd waiting{fd, events, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0;
-  }
-}
 
 bool keepPort(const nlmsghdr& message, void* context) {
   const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(&message));
@@ -170,10 +152,10 @@ int exchangeOnLoopback(unsigned port, std::string_view probe, size_t maxAnswer, 
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int64_t deadline = nowMs() + limitMs;
+  const int64_t deadline = monotonicMs() + limitMs;
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS) return errno;
-    if (!waitFor(fd.get(), POLLOUT, deadline)) return ETIMEDOUT;
+    if (!pollBefore(fd.get(), POLLOUT, deadline)) return ETIMEDOUT;
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
@@ -181,7 +163,7 @@ int exchangeOnLoopback(unsigned port, std::string_view probe, size_t maxAnswer, 
   }
   if (!probe.empty() && ::send(fd.get(), probe.data(), probe.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) return 0;
   char buffer[256];
-  while (answer.size() < maxAnswer && waitFor(fd.get(), POLLIN, deadline)) {
+  while (answer.size() < maxAnswer && pollBefore(fd.get(), POLLIN, deadline)) {
     const ssize_t count = ::recv(fd.get(), buffer, std::min(sizeof buffer, maxAnswer - answer.size()), MSG_DONTWAIT);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (count <= 0) break;

@@ -3,31 +3,12 @@
 #include <linux/sock_diag.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <cerrno>
 
+#include "platform/deadline.h"
+
 namespace risk::platform {
-namespace {
-
-int64_t nowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool readableBefore(int fd, int64_t deadline) {
-  for (;;) {
-    const int64_t left = deadline - nowMs();
-    if (left <= 0) return false;
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0;
-  }
-}
-
-}  // namespace
 
 UniqueFd openSockDiag() { return UniqueFd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)); }
 
@@ -39,9 +20,9 @@ int sockDiagDump(int fd, const nlmsghdr& request, size_t minPayload, size_t maxB
     return errno;
   }
   alignas(nlmsghdr) char buffer[16384];
-  const int64_t deadline = nowMs() + limitMs;
+  const int64_t deadline = monotonicMs() + limitMs;
   for (size_t total = 0; total < maxBytes;) {
-    if (!readableBefore(fd, deadline)) return ETIMEDOUT;
+    if (!pollBefore(fd, POLLIN, deadline)) return ETIMEDOUT;
     const ssize_t count = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (count <= 0) return count < 0 ? errno : EPROTO;

@@ -19,6 +19,7 @@
 #include "checks/check_steps.h"
 #include "checks/injection_watch.h"
 #include "checks/instance_socket.h"
+#include "checks/tests/abstract_socket.h"
 #include "common/unique_fd.h"
 #include "hostapi/runtime_context.h"
 
@@ -54,10 +55,8 @@ bool holdsSocket(pid_t pid, unsigned long inode) {
 // Connects, greets and waits for the answer: the socket's thread is serving.
 bool served(const std::string& name) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  sockaddr_un address;
+  const socklen_t length = testing::abstractAddress(name, address);
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) return false;
   static constexpr char kGreeting[] = "risk-instance/1\n";
   timeval limit{2, 0};

@@ -20,6 +20,7 @@
 #include "checks/check_steps.h"
 #include "checks/identity_checks.h"
 #include "checks/instance_socket.h"
+#include "checks/tests/abstract_socket.h"
 #include "checks/tests/recorded_events.h"
 #include "events/risk_event.h"
 #include "platform/log_capture.h"
@@ -56,10 +57,8 @@ std::string uniqueName(const char* what) {
 
 UniqueFd connectTo(const std::string& name) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  sockaddr_un address;
+  const socklen_t length = testing::abstractAddress(name, address);
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) fd.close();
   return fd;
 }
@@ -263,10 +262,8 @@ TEST(IdentityChecks, ASquatterOnTheNameBlindsTheCheck) {
         ::_exit(2);
       }
       UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::memcpy(address.sun_path + 1, name.data(), name.size());
-      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      sockaddr_un address;
+      const socklen_t length = testing::abstractAddress(name, address);
       const bool held = ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length) == 0 &&
                         (!listening || ::listen(socket.get(), 8) == 0);
       const char done = held ? 'y' : 'n';

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "checks/screen_tool.h"
+#include "checks/tests/abstract_socket.h"
 #include "checks/tests/check_fixtures.h"
 #include "common/unique_fd.h"
 #include "platform/unix_listeners.h"
@@ -107,10 +108,8 @@ TEST(ScreenTool, AsksTheKernelForListenersAlone) {
   const std::string name = "scrcpy_test_" + std::to_string(::getpid());
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &::close);
   ASSERT_TRUE(socket);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  sockaddr_un address;
+  const socklen_t length = testing::abstractAddress(name, address);
   ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
   const auto keepAll = [](std::string_view, void*) { return true; };
   if (const int error = platform::visitUnixSocketNames(platform::UnixSocketSource::Diag, keepAll, nullptr)) {
@@ -133,10 +132,8 @@ TEST(ScreenTool, ARefusedSourceIsNotAskedAgain) {
   const std::string name = "minicap_test_" + std::to_string(::getpid());
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &::close);
   ASSERT_TRUE(socket);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  sockaddr_un address;
+  const socklen_t length = testing::abstractAddress(name, address);
   ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
   ASSERT_EQ(::listen(socket.get(), 1), 0);
   const pid_t child = ::fork();

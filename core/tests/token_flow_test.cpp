@@ -41,6 +41,12 @@ ByteString decodeUrlSafe(std::string text) {
   return base64Decode(text);
 }
 
+// A token stored by an earlier process a second ago: usable.
+void storeUsableToken(FakeApp& app) {
+  app.setAppValue(kStoredTokenName, "stored-token");
+  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - 1000));
+}
+
 class TokenFlowTest : public ::testing::Test {
  protected:
   LogRecorder logs;
@@ -84,8 +90,7 @@ TEST_F(TokenFlowTest, ClearTokenForcesARequestDespiteAUsableToken) {
 }
 
 TEST_F(TokenFlowTest, StoredTokenOfAnEarlierProcessIsServedCachedOnly) {
-  app.setAppValue(kStoredTokenName, "stored-token");
-  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - 1000));
+  storeUsableToken(app);
   StringMap parameters = legacy;
   parameters["PRIVATE_CLEAR_TOKEN"] = "true";
 
@@ -411,8 +416,7 @@ TEST(TokenEventState, UsableStoredTokenIsRefreshedFirstAndAfterEachNewEvent) {
   EventfulSdk sdk;
   FakeApp app("eventful", &sdk);
   sdk.respondWith(issuingServer(true, app.appKey()));
-  app.setAppValue(kStoredTokenName, "stored-token");
-  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - 1000));
+  storeUsableToken(app);
   StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
 
   EXPECT_EQ(obtainToken(app, parameters, false).token, "token-1");
@@ -477,8 +481,7 @@ TEST(TokenEventState, HostTextChangesAskAndACachedCallBuildsNoText) {
   HostTextSdk sdk;
   FakeApp app("host-text", &sdk);
   sdk.respondWith(issuingServer(true, app.appKey()));
-  app.setAppValue(kStoredTokenName, "stored-token");
-  app.setAppValue(kStoredTokenTimeName, std::to_string(wallClockMs() - 1000));
+  storeUsableToken(app);
   StringMap parameters{{"KEY_URL", "http://127.0.0.1:9"}};
   struct Call {
     const char* name;

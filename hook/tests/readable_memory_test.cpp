@@ -55,7 +55,8 @@ TEST_F(Pages, BothMethodsAgree) {
         reinterpret_cast<uintptr_t>(base_) + c.offsetPages * page_ + c.offsetBytes;
     const size_t size = c.sizePages * page_ + c.sizeBytes;
     EXPECT_EQ(isReadable(reinterpret_cast<const void*>(start), size), c.readable) << c.name;
-    EXPECT_EQ(isReadableByMappings(start, size), c.readable) << c.name;
+    const MemoryRange range{start, size};
+    EXPECT_EQ(areReadableByMappings(&range, 1), c.readable) << c.name;
   }
 }
 
@@ -123,7 +124,8 @@ TEST(ReadableMemoryTest, OrdinaryMemoryIsReadableAndNullOrWrappingRangesAreNot) 
   EXPECT_TRUE(isReadable(kText, sizeof kText));
   EXPECT_FALSE(isReadable(nullptr, 1));
   EXPECT_FALSE(isReadable(reinterpret_cast<const void*>(UINTPTR_MAX - 3), 8));
-  EXPECT_FALSE(isReadableByMappings(0, 1));
+  const MemoryRange nullByte{0, 1};
+  EXPECT_FALSE(areReadableByMappings(&nullByte, 1));
   // Nothing was written by the check.
   EXPECT_EQ(onTheStack, 7);
 }

@@ -439,13 +439,19 @@ final class ConsoleData {
     return all;
   }
 
+  /** What the list and the detail of a device begin with, in this order. */
+  private static Map<String, Object> deviceIdentity(Device device) {
+    Map<String, Object> out = new LinkedHashMap<>();
+    out.put("id", device.id);
+    out.put("apps", new ArrayList<>(device.apps));
+    out.put("firstSeen", device.firstSeen);
+    out.put("lastSeen", device.lastSeen);
+    out.put("exchanges", device.exchanges);
+    return out;
+  }
+
   private Map<String, Object> deviceRow(Device device) {
-    Map<String, Object> row = new LinkedHashMap<>();
-    row.put("id", device.id);
-    row.put("apps", new ArrayList<>(device.apps));
-    row.put("firstSeen", device.firstSeen);
-    row.put("lastSeen", device.lastSeen);
-    row.put("exchanges", device.exchanges);
+    Map<String, Object> row = deviceIdentity(device);
     row.put("tokens", device.tokens.size());
     row.put("reports", device.reports.size());
     row.put("riskCodes", presentRiskCodes(device.fingerprint));
@@ -524,12 +530,7 @@ final class ConsoleData {
 
   /** One device with its latest fingerprint by name, its tokens, events and reports. */
   Map<String, Object> device(Device device, int tokenPage, int reportPage, int size) {
-    Map<String, Object> out = new LinkedHashMap<>();
-    out.put("id", device.id);
-    out.put("apps", new ArrayList<>(device.apps));
-    out.put("firstSeen", device.firstSeen);
-    out.put("lastSeen", device.lastSeen);
-    out.put("exchanges", device.exchanges);
+    Map<String, Object> out = deviceIdentity(device);
     out.put("fingerprintTime", device.fingerprintTime);
     out.put("verdict", verdict(device));
     List<Map<String, Object>> failed = new ArrayList<>();

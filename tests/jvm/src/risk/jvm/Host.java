@@ -89,6 +89,16 @@ public final class Host {
         return new ArrayList<>(calls.getOrDefault(method, Collections.emptyList()));
     }
 
+    /** The events delivered so far ("f4887c4"), as "TYPE/CODE,TYPE/CODE". */
+    public static String deliveries() {
+        StringBuilder text = new StringBuilder();
+        for (Call call : calls("f4887c4")) {
+            if (text.length() > 0) text.append(',');
+            text.append(call.arg(1)).append('/').append(call.arg(2));
+        }
+        return text.toString();
+    }
+
     public static int callCount(String method) {
         return calls(method).size();
     }

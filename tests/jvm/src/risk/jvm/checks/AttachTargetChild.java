@@ -14,15 +14,6 @@ public final class AttachTargetChild {
     private AttachTargetChild() {
     }
 
-    private static String deliveries() {
-        StringBuilder text = new StringBuilder();
-        for (Host.Call call : Host.calls("f4887c4")) {
-            if (text.length() > 0) text.append(',');
-            text.append(call.arg(1)).append('/').append(call.arg(2));
-        }
-        return text.toString();
-    }
-
     public static void main(String[] args) throws Exception {
         long handle = Sdk.handle();
         d.e0ba741(handle, InjectionChild.APP);
@@ -30,11 +21,11 @@ public final class AttachTargetChild {
         System.out.println("ready");
         System.out.flush();
         long deadline = System.currentTimeMillis() + 30000;
-        while (!deliveries().contains("5/38") && System.currentTimeMillis() < deadline) {
+        while (!Host.deliveries().contains("5/38") && System.currentTimeMillis() < deadline) {
             Thread.sleep(20);
         }
         d.e19e709(handle, InjectionChild.APP, new String[] {"KEY_URL", args[0], "PRIVATE_CLEAR_TOKEN", "clear", "case", args[1]});
-        System.out.println("delivered=" + deliveries());
+        System.out.println("delivered=" + Host.deliveries());
         System.out.flush();
         System.exit(0);
     }

@@ -41,15 +41,6 @@ public final class CheckChild {
         }
     }
 
-    private static String deliveries() {
-        StringBuilder text = new StringBuilder();
-        for (Host.Call call : Host.calls("f4887c4")) {
-            if (text.length() > 0) text.append(',');
-            text.append(call.arg(1)).append('/').append(call.arg(2));
-        }
-        return text.toString();
-    }
-
     private static boolean closingDelivered() {
         for (Host.Call call : Host.calls("f4887c4")) {
             if (call.arg(1).equals(CLOSING_TYPE) && call.arg(2).equals(CLOSING_CODE)) return true;
@@ -79,7 +70,7 @@ public final class CheckChild {
         }
         Thread.sleep(300);  // the flush of the held events may still be under way on its own thread
         d.e19e709(handle, APP, new String[] {"KEY_URL", args[0], "PRIVATE_CLEAR_TOKEN", "clear"});
-        System.out.println("delivered=" + deliveries());
+        System.out.println("delivered=" + Host.deliveries());
         System.out.flush();
         System.exit(0);
     }
